@@ -1,0 +1,69 @@
+// The virtual timer backend: a manual clock for tests, the command-line tool and headless runs.
+#pragma once
+
+#include "Timer.h"
+#include "WakeUpTimer.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+// Counts real (UTC) time; Now() converts it to local time with the process's time zone, so
+// daylight-saving changes happen as on a real clock. Advancing the clock fires the due timers
+// in time order on the calling thread, each at its own moment. Wake-up timers armed on this
+// backend wake nothing: their armings and cancellations are recorded.
+class VEMO_RUNTIME_API TBRXVirtualClock : public TBRXTimerBackend {
+public:
+    struct WakeUpRecord {
+        bool armed;     // false: cancelled
+        int64_t utcMs;  // the moment armed, or the moment that was cancelled
+    };
+
+    explicit TBRXVirtualClock(int64_t utcMs = 0);
+    ~TBRXVirtualClock() override;
+
+    int64_t UtcNowMs() override { return utcMs_; }
+    int64_t TickCountMs() override { return tickMs_; }
+    void StartTimer(TBRXTimer* timer, int64_t intervalMs) override;
+    void StopTimer(TBRXTimer* timer) override;
+    std::unique_ptr<TBRXWakeUpTimer> CreateWakeUpTimer() override;
+
+    // Sets the wall clock; no timer fires and the tick counter does not move.
+    void SetUtcMs(int64_t utcMs) { utcMs_ = utcMs; }
+    // Sets the wall clock to a local time (see TBRXDateUtils::LocalDateTimeToUnixMs).
+    void SetLocalTime(TDateTime local);
+
+    // Moves time forward, firing every timer that falls due on the way.
+    void AdvanceBy(int64_t ms);
+    void AdvanceToUtc(int64_t utcMs);
+    // Tick time of the earliest armed timer, or -1 when none is armed.
+    int64_t NextDueTick() const;
+
+    const std::vector<WakeUpRecord>& WakeUpRecords() const { return wakeUps_; }
+    void ClearWakeUpRecords() { wakeUps_.clear(); }
+    // Called for every arming and cancellation as it happens (the headless player logs them).
+    void SetWakeUpObserver(std::function<void(const WakeUpRecord&)> observer) {
+        wakeUpObserver_ = std::move(observer);
+    }
+    void RecordWakeUp(bool armed, int64_t utcMs);
+
+private:
+    using Key = std::pair<int64_t, uint64_t>;  // due tick, arming sequence
+    struct Armed {
+        Key key;
+        int64_t interval;
+    };
+    int64_t utcMs_;
+    int64_t tickMs_ = 0;
+    uint64_t sequence_ = 0;
+    std::map<Key, TBRXTimer*> queue_;
+    std::unordered_map<TBRXTimer*, Armed> armed_;
+    std::vector<WakeUpRecord> wakeUps_;
+    std::function<void(const WakeUpRecord&)> wakeUpObserver_;
+};
+
+// Installs a fresh virtual clock standing at `utcMs` and answers it. For tests.
+VEMO_RUNTIME_API TBRXVirtualClock& InstallVirtualClock(int64_t utcMs = 0);

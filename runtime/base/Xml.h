@@ -1,0 +1,143 @@
+// XML document, node and attribute wrappers over pugixml, with the value encodings of the
+// task file. Nodes and attribute sets are non-owning handles into their document: operations
+// on an empty handle are harmless and answer defaults, and no reader throws for a bad value.
+#pragma once
+
+#include "DateUtils.h"
+#include "RuntimeApi.h"
+
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Text forms of attribute values, shared by the XML wrappers and anything else that stores
+// values as text:
+// - boolean: "true"/"false"; reading also accepts "1", "0", "-1", "yes", "no", any case;
+// - integer: decimal, saturated to the 32-bit range when it is larger;
+// - floating point: the shortest text that reads back to the same value, "." as separator
+//   in every locale, "NaN" for not-a-number, "inf"/"-inf" for the infinities;
+// - DateTime: local "YYYY-MM-DDTHH:MM:SS.mmm"; a plain decimal number of days also reads.
+//   Values outside the calendar are written as plain numbers.
+// Surrounding white space is ignored; unreadable text answers false and leaves `value` alone.
+namespace BRXText {
+VEMO_RUNTIME_API bool ParseBoolean(std::string_view text, bool& value);
+VEMO_RUNTIME_API bool ParseInteger(std::string_view text, int32_t& value);
+VEMO_RUNTIME_API bool ParseDouble(std::string_view text, double& value);
+VEMO_RUNTIME_API bool ParseDateTime(std::string_view text, TDateTime& value);
+VEMO_RUNTIME_API std::string FormatBoolean(bool value);
+VEMO_RUNTIME_API std::string FormatInteger(int64_t value);
+VEMO_RUNTIME_API std::string FormatDouble(double value);
+VEMO_RUNTIME_API std::string FormatDateTime(TDateTime value);
+} // namespace BRXText
+
+class VEMO_RUNTIME_API TBRXXMLAttributes {
+public:
+    TBRXXMLAttributes() = default;
+    explicit TBRXXMLAttributes(pugi::xml_node node) : node_(node) {}
+
+    bool Contains(std::string_view name) const;
+    // The raw text, or `def` when the attribute is missing.
+    std::string GetValue(std::string_view name, std::string_view def = {}) const;
+    // Same without copying; valid until the attribute changes.
+    std::string_view GetValueView(std::string_view name, std::string_view def = {}) const;
+    void SetValue(std::string_view name, std::string_view value);
+    void Remove(std::string_view name);
+
+    bool GetValueAsBoolean(std::string_view name, bool def) const;
+    int32_t GetValueAsInteger(std::string_view name, int32_t def) const;
+    double GetValueAsDouble(std::string_view name, double def) const;
+    TDateTime GetValueAsDateTime(std::string_view name, TDateTime def) const;
+
+    void SetValueAsBoolean(std::string_view name, bool value);
+    void SetValueAsInteger(std::string_view name, int64_t value);
+    void SetValueAsDouble(std::string_view name, double value);
+    void SetValueAsDateTime(std::string_view name, TDateTime value);
+
+private:
+    pugi::xml_attribute Find(std::string_view name) const;
+    pugi::xml_attribute FindOrAdd(std::string_view name);
+    pugi::xml_node node_;
+};
+
+class VEMO_RUNTIME_API TBRXXMLNode {
+public:
+    TBRXXMLNode() = default;
+    explicit TBRXXMLNode(pugi::xml_node node) : node_(node) {}
+
+    bool IsEmpty() const { return !node_; }
+    explicit operator bool() const { return static_cast<bool>(node_); }
+    std::string_view Name() const { return node_.name(); }
+
+    // Appends a new child element and answers it.
+    TBRXXMLNode Add(std::string_view name);
+    // The first child element of that name, or an empty handle.
+    TBRXXMLNode FindNode(std::string_view name) const;
+    // Same, appending an empty child when there is none. `path` may name several levels
+    // separated by '\' or '/'; each missing level is created.
+    TBRXXMLNode FindOrCreateNode(std::string_view path);
+
+    // Child elements, in document order, not recursive.
+    size_t Count() const;
+    template <class F> void Enum(F&& visit) const {
+        for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling())
+            if (child.type() == pugi::node_element)
+                visit(TBRXXMLNode(child));
+    }
+
+    TBRXXMLAttributes Attributes() const { return TBRXXMLAttributes(node_); }
+    pugi::xml_node Native() const { return node_; }
+
+private:
+    pugi::xml_node node_;
+};
+
+struct TBRXXMLLoadResult {
+    enum class Status {
+        Ok,         // read and parsed
+        Missing,    // no such file: an empty document
+        Unreadable, // exists but could not be read
+        Malformed,  // read but did not parse; the document is empty
+    };
+    Status status = Status::Ok;
+    std::string description;
+    // Ok or Missing: the document holds everything the file had.
+    bool Complete() const { return status == Status::Ok || status == Status::Missing; }
+};
+
+class VEMO_RUNTIME_API TBRXXMLDocument {
+public:
+    TBRXXMLDocument() = default;
+    // Reads the file; see LoadFromFile. The result of that read is LastLoad().
+    explicit TBRXXMLDocument(const std::string& fileName);
+    TBRXXMLDocument(const TBRXXMLDocument&) = delete;
+    TBRXXMLDocument& operator=(const TBRXXMLDocument&) = delete;
+
+    // A missing file reads as an empty document; any other failure empties the document and
+    // says why.
+    TBRXXMLLoadResult LoadFromFile(const std::string& fileName);
+    TBRXXMLLoadResult LoadFromString(std::string_view text);
+    const TBRXXMLLoadResult& LastLoad() const { return lastLoad_; }
+
+    // UTF-8 with an XML declaration, indented.
+    std::string SaveToString() const;
+    // Replaces the file atomically and durably: a temporary file in the same folder, flushed
+    // to disk, renamed over the old one, then the folder flushed. Raises EBRXFileError.
+    void SaveToFile(const std::string& fileName) const;
+
+    // The document node; its children are the top-level elements.
+    TBRXXMLNode Root() { return TBRXXMLNode(doc_); }
+    // The first top-level element of that name, or an empty handle.
+    TBRXXMLNode FindNode(std::string_view name) const;
+    void Clear() { doc_.reset(); }
+    pugi::xml_document& Native() { return doc_; }
+
+private:
+    pugi::xml_document doc_;
+    TBRXXMLLoadResult lastLoad_;
+};
+
+// Writes `data` to `fileName` as SaveToFile does: temporary file, fsync, rename, fsync of the
+// folder. Raises EBRXFileError.
+VEMO_RUNTIME_API void WriteFileAtomically(const std::string& fileName, std::string_view data);
