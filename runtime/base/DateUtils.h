@@ -29,8 +29,12 @@ struct TWeekDays {
     uint8_t bits = 0;
 
     constexpr bool Contains(TWeekDay d) const { return bits & (1u << static_cast<unsigned>(d)); }
-    constexpr void Include(TWeekDay d) { bits |= static_cast<uint8_t>(1u << static_cast<unsigned>(d)); }
-    constexpr void Exclude(TWeekDay d) { bits &= static_cast<uint8_t>(~(1u << static_cast<unsigned>(d))); }
+    constexpr void Include(TWeekDay d) {
+        bits |= static_cast<uint8_t>(1u << static_cast<unsigned>(d));
+    }
+    constexpr void Exclude(TWeekDay d) {
+        bits &= static_cast<uint8_t>(~(1u << static_cast<unsigned>(d)));
+    }
     constexpr bool IsEmpty() const { return bits == 0; }
     friend constexpr bool operator==(TWeekDays, TWeekDays) = default;
 };
@@ -39,7 +43,9 @@ class VEMO_RUNTIME_API TWeekDaysHelper {
 public:
     static int ToInteger(TWeekDays days) { return days.bits; }
     // Bits above the seven days are dropped.
-    static TWeekDays FromInteger(int value) { return TWeekDays{static_cast<uint8_t>(value & 0x7F)}; }
+    static TWeekDays FromInteger(int value) {
+        return TWeekDays{static_cast<uint8_t>(value & 0x7F)};
+    }
 };
 
 struct TBRXDateParts {
@@ -53,7 +59,7 @@ struct TBRXDateParts {
 // a DateTime is answered.
 class VEMO_RUNTIME_API TBRXDateUtils {
 public:
-    static constexpr TDateTime kMinDateTime = -693593.0;                       // 0001-01-01
+    static constexpr TDateTime kMinDateTime = -693593.0;                         // 0001-01-01
     static constexpr TDateTime kMaxDateTime = 2958465.0 + 86399999.0 / 86400000; // 9999-12-31
 
     static TDateTime Clamp(TDateTime value);
@@ -63,8 +69,8 @@ public:
     // Rounds to the millisecond; NaN decodes as 1899-12-30 00:00.
     static TBRXDateParts Decode(TDateTime value);
 
-    static TDateTime DateOf(TDateTime value);  // midnight of the day
-    static TDateTime TimeOf(TDateTime value);  // [0, 1): the time of day
+    static TDateTime DateOf(TDateTime value); // midnight of the day
+    static TDateTime TimeOf(TDateTime value); // [0, 1): the time of day
     // Same moment to the millisecond; false when either is NaN.
     static bool SameMillisecond(TDateTime a, TDateTime b);
 
@@ -75,8 +81,8 @@ public:
     static TDateTime AddMonths(TDateTime value, int64_t months, int dayOfMonth = 0);
     static TDateTime AddYears(TDateTime value, int64_t years, int dayOfMonth = 0);
 
-    static int GetDayOfMonth(TDateTime value);     // [1, 31]
-    static int GetDayOfWeek(TDateTime value);      // position in the week, [1, 7], Monday = 1
+    static int GetDayOfMonth(TDateTime value);        // [1, 31]
+    static int GetDayOfWeek(TDateTime value);         // position in the week, [1, 7], Monday = 1
     static TDateTime GetStartOfWeek(TDateTime value); // midnight of the week's Monday
     // The week day at position n (1..7): the day of ordinal n-1.
     static TWeekDay DayOfWeekToWeekDay(int position);
@@ -94,7 +100,9 @@ public:
     static int64_t DateTimeToSeconds(TDateTime value);
     static TDateTime SecondsToTime(int64_t seconds);
     static int64_t TimeToSeconds(TDateTime duration) { return DateTimeToSeconds(duration); }
-    static TDateTime MinutesToTime(int64_t minutes) { return static_cast<double>(minutes) * kOneMinute; }
+    static TDateTime MinutesToTime(int64_t minutes) {
+        return static_cast<double>(minutes) * kOneMinute;
+    }
     static int64_t DateTimeToMilliseconds(TDateTime value);
 
     // Local time and UTC. A local time that occurs twice (when daylight saving ends) is taken
@@ -102,7 +110,7 @@ public:
     // becomes the first moment after the gap.
     static int64_t LocalDateTimeToUnixMs(TDateTime local);
     static TDateTime UnixMsToLocalDateTime(int64_t unixMs);
-    static TDateTime LocalDateTimeToUTC(TDateTime local);  // as a DateTime in UTC
+    static TDateTime LocalDateTimeToUTC(TDateTime local); // as a DateTime in UTC
 
     // "YYYY-MM-DDTHH:MM:SS.mmm", the text form of DateTime attributes.
     static std::string FormatIso(TDateTime value);

@@ -26,7 +26,7 @@ public:
         if (it == items_.end())
             return;
         if (depth_ > 0)
-            *it = nullptr;  // compacted when the outermost enumeration ends
+            *it = nullptr; // compacted when the outermost enumeration ends
         else
             items_.erase(it);
     }
@@ -35,7 +35,8 @@ public:
         return listener && std::find(items_.begin(), items_.end(), listener) != items_.end();
     }
     size_t Count() const {
-        return static_cast<size_t>(std::count_if(items_.begin(), items_.end(), [](I* l) { return l; }));
+        return static_cast<size_t>(
+            std::count_if(items_.begin(), items_.end(), [](I* l) { return l; }));
     }
 
     // Calls `visit(listener)` for every listener in list order.

@@ -8,7 +8,7 @@
 
 // The three kinds of change a persistent object can signal.
 enum class TBRXChangeKind : uint8_t { Content = 1, Structure = 2, State = 4 };
-using TBRXChanges = uint8_t;  // a set of TBRXChangeKind bits
+using TBRXChanges = uint8_t; // a set of TBRXChangeKind bits
 
 class VEMO_RUNTIME_API TBRXLockablePersistent {
 public:

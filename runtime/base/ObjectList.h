@@ -28,7 +28,8 @@ public:
     }
     T* Insert(size_t index, std::unique_ptr<T> item) {
         index = std::min(index, items_.size());
-        return items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(item))->get();
+        return items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(item))
+            ->get();
     }
 
     // Position of `item`, or -1.

@@ -43,7 +43,9 @@ VEMO_RUNTIME_API TDateTime Now();
 // Monotonic 64-bit tick counter in milliseconds.
 VEMO_RUNTIME_API int64_t GetExactTickCount();
 // Converts milliseconds to ticks of GetExactTickCount.
-inline int64_t TimeToTickCount(int64_t milliseconds) { return milliseconds; }
+inline int64_t TimeToTickCount(int64_t milliseconds) {
+    return milliseconds;
+}
 
 // A periodic timer on the backend. The handler runs on the backend's thread; an exception
 // it throws is reported on standard error and goes no further.
@@ -56,7 +58,7 @@ public:
     TBRXTimer& operator=(const TBRXTimer&) = delete;
 
     int64_t Interval() const { return interval_; }
-    void SetInterval(int64_t intervalMs);  // restarts the period of an enabled timer
+    void SetInterval(int64_t intervalMs); // restarts the period of an enabled timer
     void SetOnTimer(std::function<void()> onTimer) { onTimer_ = std::move(onTimer); }
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
@@ -67,6 +69,6 @@ public:
 private:
     int64_t interval_ = 1000;
     bool enabled_ = false;
-    bool* destroyed_ = nullptr;  // set while Fire runs, so it notices its own destruction
+    bool* destroyed_ = nullptr; // set while Fire runs, so it notices its own destruction
     std::function<void()> onTimer_;
 };

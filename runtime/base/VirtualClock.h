@@ -18,8 +18,8 @@
 class VEMO_RUNTIME_API TBRXVirtualClock : public TBRXTimerBackend {
 public:
     struct WakeUpRecord {
-        bool armed;     // false: cancelled
-        int64_t utcMs;  // the moment armed, or the moment that was cancelled
+        bool armed;    // false: cancelled
+        int64_t utcMs; // the moment armed, or the moment that was cancelled
     };
 
     explicit TBRXVirtualClock(int64_t utcMs = 0);
@@ -51,7 +51,7 @@ public:
     void RecordWakeUp(bool armed, int64_t utcMs);
 
 private:
-    using Key = std::pair<int64_t, uint64_t>;  // due tick, arming sequence
+    using Key = std::pair<int64_t, uint64_t>; // due tick, arming sequence
     struct Armed {
         Key key;
         int64_t interval;

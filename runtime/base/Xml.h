@@ -134,6 +134,7 @@ public:
     pugi::xml_document& Native() { return doc_; }
 
 private:
+    std::string buffer_; // the file's text, parsed in place
     pugi::xml_document doc_;
     TBRXXMLLoadResult lastLoad_;
 };

@@ -1,0 +1,4 @@
+// The platform-independent part of the wake-up timer.
+#include "WakeUpTimer.h"
+
+TBRXWakeUpTimer::~TBRXWakeUpTimer() = default;

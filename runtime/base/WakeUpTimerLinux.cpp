@@ -1,0 +1,72 @@
+// Linux wake-up timer: a timerfd on CLOCK_REALTIME_ALARM, which resumes a suspended system.
+#include "WakeUpTimer.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<bool> g_reportedRefusal{false};
+
+// Waking the computer needs CAP_WAKE_ALARM; without it the task still runs on time through
+// the scheduler's tick, so the refusal is worth one line and no more.
+void ReportRefusalOnce(int error) {
+    if (!g_reportedRefusal.exchange(true))
+        std::fprintf(stderr,
+                     "vemo: cannot arm a wake-up timer (%s); tasks run on time but will not "
+                     "wake the computer\n",
+                     std::strerror(error));
+}
+
+class TLinuxWakeUpTimer final : public TBRXWakeUpTimer {
+public:
+    ~TLinuxWakeUpTimer() override {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    bool Arm(int64_t utcMs) override {
+        if (fd_ < 0) {
+            fd_ = ::timerfd_create(CLOCK_REALTIME_ALARM, TFD_NONBLOCK | TFD_CLOEXEC);
+            if (fd_ < 0) {
+                ReportRefusalOnce(errno);
+                return false;
+            }
+        }
+        itimerspec spec{};
+        int64_t sec = utcMs / 1000, ms = utcMs % 1000;
+        if (ms < 0) {
+            sec -= 1;
+            ms += 1000;
+        }
+        spec.it_value.tv_sec = static_cast<time_t>(sec);
+        spec.it_value.tv_nsec = static_cast<long>(ms * 1000000);
+        if (spec.it_value.tv_sec <= 0 && spec.it_value.tv_nsec == 0)
+            spec.it_value.tv_nsec = 1; // an all-zero value would disarm
+        if (::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr) != 0) {
+            ReportRefusalOnce(errno);
+            return false;
+        }
+        return true;
+    }
+
+    void Cancel() override {
+        if (fd_ < 0)
+            return;
+        itimerspec off{};
+        ::timerfd_settime(fd_, 0, &off, nullptr);
+    }
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace
+
+std::unique_ptr<TBRXWakeUpTimer> CreatePlatformWakeUpTimer() {
+    return std::make_unique<TLinuxWakeUpTimer>();
+}

@@ -1,0 +1,171 @@
+// Attribute text forms, document loading outcomes and atomic saving.
+#include "runtime/base/Xml.h"
+#include "runtime/base/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class XmlFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("vemo-xml-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string Path(const char* name) const { return (dir_ / name).string(); }
+    static void Write(const std::string& path, const std::string& text) {
+        std::ofstream(path) << text;
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::path dir_;
+};
+
+TBRXXMLAttributes Attrs(TBRXXMLDocument& doc, const char* xml) {
+    doc.LoadFromString(xml);
+    return doc.FindNode("e").Attributes();
+}
+
+} // namespace
+
+TEST(XmlText, ReadersAcceptTheDocumentedFormsAndDefaultOtherwise) {
+    TBRXXMLDocument doc;
+    TBRXXMLAttributes a = Attrs(doc, R"(<e t="TRUE" y="yes" m="-1" z="0" n="No" bad="maybe"
+        i=" 42 " neg="-7" huge="99999999999999999999" tiny="-99999999999" f="3.5" ni="1e3x"
+        d="2.5e-1" nan="NaN" inf="-inf" big="1e999" sub="1e-999" dt="2026-03-01T22:00:00.000"
+        dn="46082.5" dbad="2026-02-30T00:00:00.000"/>)");
+    EXPECT_TRUE(a.GetValueAsBoolean("t", false));
+    EXPECT_TRUE(a.GetValueAsBoolean("y", false));
+    EXPECT_TRUE(a.GetValueAsBoolean("m", false));
+    EXPECT_FALSE(a.GetValueAsBoolean("z", true));
+    EXPECT_FALSE(a.GetValueAsBoolean("n", true));
+    EXPECT_TRUE(a.GetValueAsBoolean("bad", true));
+    EXPECT_FALSE(a.GetValueAsBoolean("missing", false));
+
+    EXPECT_EQ(a.GetValueAsInteger("i", 0), 42);
+    EXPECT_EQ(a.GetValueAsInteger("neg", 0), -7);
+    EXPECT_EQ(a.GetValueAsInteger("huge", 0), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(a.GetValueAsInteger("tiny", 0), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(a.GetValueAsInteger("f", 9), 9);
+    EXPECT_EQ(a.GetValueAsInteger("bad", 9), 9);
+
+    EXPECT_EQ(a.GetValueAsDouble("f", 0), 3.5);
+    EXPECT_EQ(a.GetValueAsDouble("ni", 1), 1);
+    EXPECT_EQ(a.GetValueAsDouble("d", 0), 0.25);
+    EXPECT_TRUE(std::isnan(a.GetValueAsDouble("nan", 0)));
+    EXPECT_EQ(a.GetValueAsDouble("inf", 0), -INFINITY);
+    EXPECT_EQ(a.GetValueAsDouble("big", 0), INFINITY);
+    EXPECT_EQ(a.GetValueAsDouble("sub", 1), 0.0);
+
+    EXPECT_EQ(TBRXDateUtils::FormatIso(a.GetValueAsDateTime("dt", 0)), "2026-03-01T22:00:00.000");
+    EXPECT_EQ(a.GetValueAsDateTime("dn", 0), 46082.5);
+    EXPECT_EQ(a.GetValueAsDateTime("dbad", 5), 5);
+}
+
+TEST(XmlText, WritersReadBackToTheSameValue) {
+    TBRXXMLDocument doc;
+    TBRXXMLAttributes a = doc.Root().Add("e").Attributes();
+    const double doubles[] = {0.1, 1.0 / 3, -2.5e-300, 1e300, 5.0 / 1440, NAN, INFINITY};
+    for (double v : doubles) {
+        a.SetValueAsDouble("v", v);
+        const double back = a.GetValueAsDouble("v", 0);
+        if (std::isnan(v))
+            EXPECT_TRUE(std::isnan(back)) << a.GetValue("v");
+        else
+            EXPECT_EQ(back, v) << a.GetValue("v");
+    }
+    a.SetValueAsDouble("v", NAN);
+    EXPECT_EQ(a.GetValue("v"), "NaN");
+    a.SetValueAsDouble("v", 0.1);
+    EXPECT_EQ(a.GetValue("v"), "0.1");
+
+    const TDateTime moment = TBRXDateUtils::EncodeDateTime({2026, 12, 22, 7, 0, 1, 250});
+    a.SetValueAsDateTime("t", moment);
+    EXPECT_EQ(a.GetValue("t"), "2026-12-22T07:00:01.250");
+    EXPECT_TRUE(TBRXDateUtils::SameMillisecond(a.GetValueAsDateTime("t", 0), moment));
+    a.SetValueAsDateTime("t", 1e12); // outside the calendar: a plain number
+    EXPECT_EQ(a.GetValueAsDateTime("t", 0), 1e12);
+    a.SetValueAsDateTime("t", NAN);
+    EXPECT_EQ(a.GetValue("t"), "NaN");
+
+    a.SetValueAsBoolean("b", true);
+    a.SetValueAsInteger("i", -12);
+    EXPECT_EQ(a.GetValue("b"), "true");
+    EXPECT_EQ(a.GetValue("i"), "-12");
+    a.Remove("i");
+    EXPECT_FALSE(a.Contains("i"));
+}
+
+TEST(XmlNode, EmptyHandlesAreHarmlessAndPathsCreateLevels) {
+    TBRXXMLNode none;
+    EXPECT_TRUE(none.Add("x").IsEmpty());
+    EXPECT_EQ(none.Count(), 0u);
+    EXPECT_EQ(none.Attributes().GetValueAsInteger("a", 3), 3);
+    none.Attributes().SetValue("a", "b");
+
+    TBRXXMLDocument doc;
+    TBRXXMLNode root = doc.Root().Add("scheduler");
+    TBRXXMLNode leaf = root.FindOrCreateNode("tasks\\task/event");
+    ASSERT_FALSE(leaf.IsEmpty());
+    EXPECT_EQ(leaf.Name(), "event");
+    EXPECT_EQ(root.FindOrCreateNode("tasks/task/event").Native(), leaf.Native());
+    root.Add("tasks");
+    EXPECT_EQ(root.Count(), 2u);
+    EXPECT_EQ(root.FindNode("tasks").FindNode("task").Native(), leaf.Native().parent());
+    std::vector<std::string> names;
+    root.Enum([&](TBRXXMLNode n) { names.emplace_back(n.Name()); });
+    EXPECT_EQ(names, (std::vector<std::string>{"tasks", "tasks"}));
+}
+
+TEST_F(XmlFiles, LoadingTellsMissingFromUnparsable) {
+    TBRXXMLDocument doc;
+    EXPECT_EQ(doc.LoadFromFile(Path("none.xml")).status, TBRXXMLLoadResult::Status::Missing);
+    EXPECT_TRUE(doc.LastLoad().Complete());
+    EXPECT_TRUE(doc.FindNode("scheduler").IsEmpty());
+
+    Write(Path("bad.xml"), "<scheduler><tasks></scheduler>");
+    const TBRXXMLLoadResult bad = doc.LoadFromFile(Path("bad.xml"));
+    EXPECT_EQ(bad.status, TBRXXMLLoadResult::Status::Malformed);
+    EXPECT_FALSE(bad.Complete());
+    EXPECT_FALSE(bad.description.empty());
+    EXPECT_TRUE(doc.FindNode("scheduler").IsEmpty());
+
+    Write(Path("ok.xml"), "<?xml version=\"1.0\"?><scheduler mode=\"true\"/>");
+    EXPECT_EQ(doc.LoadFromFile(Path("ok.xml")).status, TBRXXMLLoadResult::Status::Ok);
+    EXPECT_TRUE(doc.FindNode("scheduler").Attributes().GetValueAsBoolean("mode", false));
+
+    EXPECT_EQ(doc.LoadFromFile(dir_.string()).status, TBRXXMLLoadResult::Status::Unreadable);
+}
+
+TEST_F(XmlFiles, SavingReplacesTheFileWholeAndKeepsItsPermissions) {
+    const std::string path = Path("tasks.xml");
+    Write(path, "old");
+    ::chmod(path.c_str(), 0600);
+    TBRXXMLDocument doc;
+    doc.Root().Add("scheduler").Add("tasks").Attributes().SetValue("n", "ä");
+    doc.SaveToFile(path);
+    EXPECT_EQ(Read(path),
+              "<?xml version=\"1.0\"?>\n<scheduler>\n  <tasks n=\"ä\" />\n</scheduler>\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_))
+        ++files;
+    EXPECT_EQ(files, 1u); // no temporary file left behind
+
+    EXPECT_THROW(doc.SaveToFile(Path("no/such/folder/tasks.xml")), EBRXFileError);
+}
