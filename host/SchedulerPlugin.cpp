@@ -1,0 +1,224 @@
+// The plug-in object: start-up and shut-down in their fixed order, and the host's messages.
+#include "host/SchedulerPlugin.h"
+
+#include "actions/PlaybackService.h"
+#include "host/ApiWrappers.h"
+#include "host/ModulePath.h"
+#include "host/PluginLocalization.h"
+#include "host/api/apiPlaylists.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char16_t* kPluginName = u"Scheduler";
+constexpr const char16_t* kPluginAuthor = u"The VEMO Scheduler developers";
+constexpr const char16_t* kPluginDescription =
+    u"Schedule the tasks to control the app automatically";
+
+} // namespace
+
+TVEMOSchedulerPlugin::~TVEMOSchedulerPlugin() {
+    // A host that released the plug-in without finalizing it: leave nothing behind.
+    if (scheduler_)
+        ShutDown(false);
+}
+
+HRESULT TVEMOSchedulerPlugin::QueryInterface(const GUID& iid, void** object) {
+    if (!object)
+        return VEMO_E_INVALIDARG;
+    *object = nullptr;
+    return QueryObjectInterface(iid, object);
+}
+
+HRESULT TVEMOSchedulerPlugin::QueryObjectInterface(const GUID& iid, void** object) {
+    if (iid == IID_IVEMOMessageHook)
+        return AnswerInterface<IVEMOMessageHook>(this, object);
+    return TVEMOCustomPlugin::QueryObjectInterface(iid, object);
+}
+
+const char16_t* TVEMOSchedulerPlugin::GetInfo(int32_t index) {
+    switch (index) {
+    case VEMO_PLUGIN_INFO_NAME:
+        return kPluginName;
+    case VEMO_PLUGIN_INFO_AUTHOR:
+        return kPluginAuthor;
+    case VEMO_PLUGIN_INFO_SHORT_DESCRIPTION:
+        return kPluginDescription;
+    default:
+        return nullptr;
+    }
+}
+
+uint32_t TVEMOSchedulerPlugin::GetCategories() {
+    return VEMO_PLUGIN_CATEGORY_ADDONS;
+}
+
+HRESULT TVEMOSchedulerPlugin::Initialize(IVEMOCore* core) {
+    try {
+        // 1. A host without a playlist manager is not served.
+        TComPtr<IVEMOServicePlaylistManager> playlists;
+        if (!core || VEMOFailed(playlists.QueryFrom(core)))
+            return VEMO_E_NOTIMPL;
+        // 2. Hold the core.
+        const HRESULT held = TVEMOCustomPlugin::Initialize(core);
+        if (VEMOFailed(held))
+            return held;
+        StartUp();
+        return VEMO_S_OK;
+    } catch (...) {
+        ReportUnhandledException("scheduler start-up");
+        try {
+            ShutDown(false);
+        } catch (...) {
+            ReportUnhandledException("scheduler start-up clean-up");
+        }
+        return VEMO_E_UNEXPECTED;
+    }
+}
+
+// Steps 3 to 9 of start-up; an error stops it where it is raised.
+void TVEMOSchedulerPlugin::StartUp() {
+    // 3. The scheduler, whose once-a-second tick starts with it.
+    scheduler_ = std::make_unique<TVEMOScheduler>();
+    // 4. Listen to it.
+    scheduler_->Listeners().Add(this);
+    // 5. (The editing dialogs' shared images come with the dialogs.)
+    // 6. The message hook and the nearest-task message.
+    if (QueryService(dispatcher_)) {
+        dispatcher_->AddHook(this);
+        hooked_ = true;
+        nearestTaskMessage_ =
+            dispatcher_->RegisterMessage(MakeString(Utf16ToUtf8(VEMO_MSG_NAME_NEAREST_TASK)).Get());
+    }
+    // 7. Texts from the host's localization, unless the host has installed a text source in
+    //    the shared runtime itself.
+    if (!LangFileClass()) {
+        LangSetFileClass(&TVEMOPluginBasedLocalization::Create);
+        installedLocalization_ = true;
+    }
+    // 8. The task file; a missing profile folder stops start-up here.
+    LoadTasks();
+    // 9. The handling of host command 11 has changed.
+    SendHostMessage(VEMO_MSG_EVENT_CMD_STATE, VEMO_MSG_CMD_SCHEDULER, nullptr);
+}
+
+void TVEMOSchedulerPlugin::LoadTasks() {
+    taskFile_ = GetProfilePath() + FileNameWithoutExtension(GetOwnModulePath()) + ".xml";
+    try {
+        scheduler_->LoadFromFile(taskFile_);
+    } catch (const std::exception& e) {
+        // What did load stays loaded; the file itself was kept aside before any write.
+        std::fprintf(stderr, "vemo: the task file \"%s\" did not load whole: %s\n",
+                     taskFile_.c_str(), e.what());
+    }
+}
+
+void TVEMOSchedulerPlugin::SaveTasks() {
+    if (!scheduler_ || taskFile_.empty())
+        return;
+    try {
+        scheduler_->SaveToFile(taskFile_);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vemo: cannot save the tasks: %s\n", e.what());
+    }
+}
+
+HRESULT TVEMOSchedulerPlugin::Finalize() {
+    HRESULT result = VEMO_S_OK;
+    try {
+        ShutDown(true);
+    } catch (...) {
+        ReportUnhandledException("scheduler shut-down");
+        result = VEMO_E_UNEXPECTED;
+    }
+    return result;
+}
+
+// The shut-down sequence. Each step runs even when an earlier one failed, so that no host
+// reference, hook or listener is left behind.
+void TVEMOSchedulerPlugin::ShutDown(bool save) {
+    auto step = [](const char* what, auto&& action) {
+        try {
+            action();
+        } catch (...) {
+            ReportUnhandledException(what);
+        }
+    };
+    if (scheduler_ && save) {
+        // 1. In the simple view every task is disabled.
+        if (scheduler_->Mode())
+            step("disabling the tasks", [&] {
+                TBRXUpdateScope update(*scheduler_);
+                for (const auto& task : scheduler_->Tasks())
+                    task->SetEnabled(false);
+            });
+        // 2. Save the task file.
+        SaveTasks();
+    }
+    // 3. End any scheduled playback and withdraw the playback-queue extension.
+    // 4. Remove the text source installed at start-up.
+    if (installedLocalization_) {
+        step("removing the localization", [] { LangSetFileClass(nullptr); });
+        installedLocalization_ = false;
+    }
+    // 5. Unhook.
+    if (dispatcher_ && hooked_) {
+        step("removing the message hook", [&] { dispatcher_->RemoveHook(this); });
+        hooked_ = false;
+    }
+    if (scheduler_) {
+        // 6. Stop listening.
+        scheduler_->Listeners().Remove(this);
+        // 7, 8. (The open dialog and the dialogs' images come with the dialogs.)
+        // 9. Free the scheduler.
+        step("freeing the scheduler", [&] { scheduler_.reset(); });
+        // 10. Clear the host's nearest-task display.
+        step("clearing the nearest task", [&] { SendNearestTask({}); });
+        // 11. The handling of host command 11 has changed again.
+        SendHostMessage(VEMO_MSG_EVENT_CMD_STATE, VEMO_MSG_CMD_SCHEDULER, nullptr);
+    }
+    // 12. Drop the dispatcher, 13. and the core.
+    dispatcher_ = nullptr;
+    nearestTaskMessage_ = 0;
+    TVEMOCustomPlugin::Finalize();
+}
+
+void TVEMOSchedulerPlugin::HandleMessage(uint32_t message, int32_t param1, void*, HRESULT*) {
+    try {
+        if (!scheduler_)
+            return;
+        switch (message) {
+        case VEMO_MSG_EVENT_STREAM_START:
+            scheduler_->OnTrackStarted();
+            break;
+        case VEMO_MSG_EVENT_STREAM_END:
+            scheduler_->OnTrackFinished(param1);
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        ReportUnhandledException("host message");
+    }
+}
+
+void TVEMOSchedulerPlugin::NotifyChanged() {
+    SaveTasks();
+}
+
+void TVEMOSchedulerPlugin::NotifyTime(TDateTime now) {
+    if (scheduler_)
+        SendNearestTask(scheduler_->FindNearestTask(now));
+}
+
+void TVEMOSchedulerPlugin::SendNearestTask(const TVEMONearestTask& nearest) {
+    if (!dispatcher_ || nearestTaskMessage_ == 0)
+        return;
+    const std::u16string name = Utf8ToUtf16(nearest.name);
+    NearestTaskInfo info{};
+    info.size = sizeof(NearestTaskInfo);
+    info.name = nearest.task ? name.c_str() : nullptr;
+    info.seconds = nearest.task ? nearest.seconds : 0;
+    dispatcher_->SendMessage(nearestTaskMessage_, 0, &info);
+}

@@ -1,0 +1,64 @@
+// TVEMOSchedulerPlugin: the scheduler plug-in object, its start-up, shut-down and messages.
+#pragma once
+
+#include "core/Scheduler.h"
+#include "host/CustomPlugin.h"
+#include "host/VEMOScheduler.h"
+#include "host/api/ComPtr.h"
+#include "host/api/apiMessages.h"
+
+#include <memory>
+#include <string>
+
+class TVEMOSchedulerPlugin final : public TVEMOCustomPlugin,
+                                   public IVEMOMessageHook,
+                                   public ISchedulerListener {
+public:
+    // IVEMOUnknown, answered for every interface through the one reference count.
+    HRESULT VEMO_STDCALL QueryInterface(const GUID& iid, void** object) override;
+    uint32_t VEMO_STDCALL AddRef() override { return AddRefObject(); }
+    uint32_t VEMO_STDCALL Release() override { return ReleaseObject(); }
+
+    // IVEMOPlugin.
+    const char16_t* VEMO_STDCALL GetInfo(int32_t index) override;
+    uint32_t VEMO_STDCALL GetCategories() override;
+    // The start-up sequence; see the .cpp. Answers VEMO_E_NOTIMPL for a host without a
+    // playlist manager, and a failure code (with everything undone) when start-up fails.
+    HRESULT VEMO_STDCALL Initialize(IVEMOCore* core) override;
+    HRESULT VEMO_STDCALL Finalize() override;
+
+    // IVEMOMessageHook.
+    void VEMO_STDCALL HandleMessage(uint32_t message, int32_t param1, void* param2,
+                                    HRESULT* result) override;
+
+    // ISchedulerListener: every change rewrites the task file, every tick reports the
+    // nearest task.
+    void NotifyChanged() override;
+    void NotifyTime(TDateTime now) override;
+
+    // Present between Initialize and Finalize.
+    TVEMOScheduler* Scheduler() const { return scheduler_.get(); }
+    // The task file: the profile folder, the module's file name without extension, ".xml".
+    const std::string& TaskFileName() const { return taskFile_; }
+
+protected:
+    HRESULT QueryObjectInterface(const GUID& iid, void** object) override;
+
+private:
+    friend class TInterfacedObjectEx;
+    TVEMOSchedulerPlugin() = default;
+    ~TVEMOSchedulerPlugin() override;
+
+    void StartUp();
+    void ShutDown(bool save);
+    void LoadTasks();
+    void SaveTasks();
+    void SendNearestTask(const TVEMONearestTask& nearest);
+
+    std::unique_ptr<TVEMOScheduler> scheduler_;
+    TComPtr<IVEMOServiceMessageDispatcher> dispatcher_;
+    uint32_t nearestTaskMessage_ = 0;
+    bool installedLocalization_ = false;
+    bool hooked_ = false;
+    std::string taskFile_;
+};
