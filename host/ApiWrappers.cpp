@@ -1,10 +1,6 @@
 // The held core and the host access functions.
 #include "host/ApiWrappers.h"
 
-#include <utf8.h>
-
-#include <iterator>
-
 namespace {
 
 TComPtr<IVEMOCore>& HeldCore() {
@@ -30,34 +26,6 @@ IVEMOCore* TVEMOAPIWrappers::GetCore() {
     if (!HeldCore())
         throw EBRXError("Plugin was not initialized");
     return HeldCore().Get();
-}
-
-std::u16string Utf8ToUtf16(std::string_view text) {
-    std::string valid;
-    valid.reserve(text.size());
-    utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(valid));
-    std::u16string out;
-    out.reserve(valid.size());
-    utf8::unchecked::utf8to16(valid.begin(), valid.end(), std::back_inserter(out));
-    return out;
-}
-
-std::string Utf16ToUtf8(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    // Lone surrogates are not valid UTF-16; each becomes U+FFFD.
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        utf8::unchecked::append(static_cast<uint32_t>(c), std::back_inserter(out));
-    }
-    return out;
 }
 
 bool QueryService(const GUID& iid, void** service) {

@@ -6,6 +6,7 @@
 #include "host/api/apiMessages.h"
 #include "host/api/apiObjects.h"
 #include "runtime/base/Exceptions.h"
+#include "runtime/base/TextConversion.h"
 
 #include <cstdint>
 #include <string>
@@ -20,10 +21,6 @@ public:
     // The held core; raises "Plugin was not initialized" when there is none.
     static IVEMOCore* GetCore();
 };
-
-// UTF-8 and UTF-16 conversions; invalid sequences become U+FFFD instead of failing.
-std::u16string Utf8ToUtf16(std::string_view text);
-std::string Utf16ToUtf8(std::u16string_view text);
 
 // Asks the held core for a service. False, with `service` empty, when no core is held or the
 // host does not offer it.
