@@ -1,0 +1,202 @@
+// The plug-in object's start-up and shut-down against hosts that lack services, the task
+// file it keeps, and the reports it sends.
+#include "FakeHost.h"
+#include "host/ApiWrappers.h"
+#include "host/ModulePath.h"
+#include "host/SchedulerPlugin.h"
+#include "runtime/base/Localization.h"
+#include "runtime/base/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PluginLifecycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        clock_ = &InstallVirtualClock();
+        clock_->SetLocalTime(TBRXDateUtils::EncodeDateTime({2026, 12, 22, 8, 0, 0, 0}));
+        profile_ = fs::temp_directory_path() /
+                   ("vemo-plugin-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(profile_);
+        taskFile_ = (profile_ / (FileNameWithoutExtension(GetOwnModulePath()) + ".xml")).string();
+    }
+    void TearDown() override {
+        plugin_ = nullptr;
+        fs::remove_all(profile_);
+    }
+
+    TComPtr<TFakeCore> MakeCore(TFakeHostOptions options = {}) {
+        auto core = MakeFake<TFakeCore>(options);
+        core->profile = profile_.string() + "/";
+        return core;
+    }
+    TVEMOSchedulerPlugin* MakePlugin() {
+        plugin_.Attach(TInterfacedObjectEx::Create<TVEMOSchedulerPlugin>());
+        return static_cast<TVEMOSchedulerPlugin*>(plugin_.Get());
+    }
+    void WriteTaskFile(const std::string& text) { std::ofstream(taskFile_) << text; }
+    std::string ReadTaskFile() const {
+        std::ifstream in(taskFile_);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    TBRXVirtualClock* clock_ = nullptr;
+    fs::path profile_;
+    std::string taskFile_;
+    TComPtr<IVEMOPlugin> plugin_;
+};
+
+constexpr const char* kTwoTasks = R"(<?xml version="1.0"?>
+<scheduler mode="%MODE%">
+  <tasks>
+    <task id="a" name="Alarm" enabled="true"><event type="0" value="2026-12-22T09:00:00.000"/></task>
+    <task id="b" name="Later" enabled="true"><event type="0" value="2026-12-22T10:00:00.000"/></task>
+  </tasks>
+</scheduler>
+)";
+
+std::string TwoTasks(const char* mode) {
+    std::string text = kTwoTasks;
+    text.replace(text.find("%MODE%"), 6, mode);
+    return text;
+}
+
+} // namespace
+
+TEST_F(PluginLifecycle, AnswersItsInfoAndCategories) {
+    TVEMOSchedulerPlugin* plugin = MakePlugin();
+    EXPECT_EQ(std::u16string(plugin->GetInfo(0)), u"Scheduler");
+    EXPECT_NE(plugin->GetInfo(1), nullptr);
+    EXPECT_EQ(std::u16string(plugin->GetInfo(2)),
+              u"Schedule the tasks to control the app automatically");
+    EXPECT_EQ(plugin->GetInfo(3), nullptr);
+    EXPECT_EQ(plugin->GetInfo(-1), nullptr);
+    EXPECT_EQ(plugin->GetCategories(), 1u);
+    TComPtr<IVEMOMessageHook> hook;
+    EXPECT_EQ(hook.QueryFrom(plugin_.Get()), VEMO_S_OK);
+}
+
+TEST_F(PluginLifecycle, StartsAndStopsInOrderLoadingAndSavingTheTaskFile) {
+    WriteTaskFile(TwoTasks("false"));
+    TComPtr<TFakeCore> core = MakeCore();
+    TVEMOSchedulerPlugin* plugin = MakePlugin();
+    ASSERT_EQ(plugin->Initialize(core.Get()), VEMO_S_OK);
+    EXPECT_EQ(plugin->TaskFileName(), taskFile_);
+    ASSERT_NE(plugin->Scheduler(), nullptr);
+    EXPECT_EQ(plugin->Scheduler()->Tasks().Count(), 2u);
+    // The plug-in's hook, then the localization's own for language changes.
+    EXPECT_EQ(core->dispatcher->events, (std::vector<std::string>{"AddHook", "AddHook"}));
+    EXPECT_EQ(core->dispatcher->registeredName, u"VEMO.Scheduler.MSG.NearestTask");
+    EXPECT_EQ(core->dispatcher->sent_.back().message, VEMO_MSG_EVENT_CMD_STATE);
+    EXPECT_EQ(core->dispatcher->sent_.back().param1, 11);
+    EXPECT_NE(LangStore(), nullptr); // the host had installed no text source
+
+    // The load ends with one change, which rewrote the file in our own form.
+    EXPECT_NE(ReadTaskFile().find("<task id=\"a\" name=\"Alarm\" enabled=\"true\">"),
+              std::string::npos);
+
+    // Once a second the nearest task goes to the host.
+    clock_->AdvanceBy(1000);
+    const TSentMessage& report = core->dispatcher->sent_.back();
+    EXPECT_EQ(report.message, core->dispatcher->registeredNumber);
+    EXPECT_TRUE(report.nearestHasTask);
+    EXPECT_EQ(report.nearestName, u"Alarm");
+    EXPECT_EQ(report.nearestSeconds, 3599);
+
+    core->dispatcher->sent_.clear();
+    ASSERT_EQ(plugin->Finalize(), VEMO_S_OK);
+    EXPECT_EQ(plugin->Scheduler(), nullptr);
+    EXPECT_EQ(core->dispatcher->HookCount(), 0u);
+    EXPECT_EQ(LangStore(), nullptr);
+    ASSERT_EQ(core->dispatcher->sent_.size(), 2u);
+    EXPECT_FALSE(core->dispatcher->sent_[0].nearestHasTask); // the display is cleared
+    EXPECT_EQ(core->dispatcher->sent_[1].message, VEMO_MSG_EVENT_CMD_STATE);
+    EXPECT_FALSE(TVEMOAPIWrappers::IsInitialized());
+    // The advanced view keeps each task's state.
+    EXPECT_NE(ReadTaskFile().find("name=\"Later\" enabled=\"true\""), std::string::npos);
+}
+
+TEST_F(PluginLifecycle, TheSimpleViewIsSavedWithEveryTaskDisabled) {
+    WriteTaskFile(TwoTasks("true"));
+    TComPtr<TFakeCore> core = MakeCore();
+    TVEMOSchedulerPlugin* plugin = MakePlugin();
+    ASSERT_EQ(plugin->Initialize(core.Get()), VEMO_S_OK);
+    EXPECT_TRUE(plugin->Scheduler()->Mode());
+    plugin->Finalize();
+    const std::string saved = ReadTaskFile();
+    EXPECT_NE(saved.find("<scheduler mode=\"true\">"), std::string::npos);
+    EXPECT_EQ(saved.find("enabled=\"true\""), std::string::npos);
+    EXPECT_NE(saved.find("name=\"Later\" enabled=\"false\""), std::string::npos);
+}
+
+TEST_F(PluginLifecycle, AHostWithoutAPlaylistManagerIsNotServed) {
+    WriteTaskFile("not even xml");
+    TComPtr<TFakeCore> core = MakeCore({.playlists = false});
+    TVEMOSchedulerPlugin* plugin = MakePlugin();
+    EXPECT_EQ(plugin->Initialize(core.Get()), VEMO_E_NOTIMPL);
+    EXPECT_EQ(plugin->Scheduler(), nullptr);
+    EXPECT_FALSE(TVEMOAPIWrappers::IsInitialized());
+    EXPECT_TRUE(core->dispatcher->events.empty());
+    EXPECT_FALSE(fs::exists(taskFile_ + ".bad")); // the file was not even read
+}
+
+TEST_F(PluginLifecycle, WithoutADispatcherTheTasksStillRun) {
+    WriteTaskFile(TwoTasks("false"));
+    TComPtr<TFakeCore> core = MakeCore({.dispatcher = false});
+    TVEMOSchedulerPlugin* plugin = MakePlugin();
+    ASSERT_EQ(plugin->Initialize(core.Get()), VEMO_S_OK);
+    EXPECT_EQ(plugin->Scheduler()->Tasks().Count(), 2u);
+    clock_->AdvanceBy(3600 * 1000);
+    EXPECT_FALSE(plugin->Scheduler()->Tasks()[0]->Enabled()); // ran at 09:00
+    EXPECT_TRUE(core->dispatcher->sent_.empty());
+    EXPECT_EQ(plugin->Finalize(), VEMO_S_OK);
+}
+
+TEST_F(PluginLifecycle, AMissingProfileStopsStartUpAndUndoesIt) {
+    TComPtr<TFakeCore> core = MakeCore({.profile = false});
+    TVEMOSchedulerPlugin* plugin = MakePlugin();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(plugin->Initialize(core.Get()), VEMO_E_UNEXPECTED);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Profile path is not found"),
+              std::string::npos);
+    EXPECT_EQ(plugin->Scheduler(), nullptr);
+    EXPECT_EQ(core->dispatcher->HookCount(), 0u);
+    EXPECT_EQ(LangStore(), nullptr);
+    EXPECT_FALSE(TVEMOAPIWrappers::IsInitialized());
+}
+
+TEST_F(PluginLifecycle, AFileThatDidNotLoadWholeIsKeptAndStartUpGoesOn) {
+    const std::string broken = "<scheduler mode=\"false\"><tasks><task id=\"a\"";
+    WriteTaskFile(broken);
+    TComPtr<TFakeCore> core = MakeCore();
+    TVEMOSchedulerPlugin* plugin = MakePlugin();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(plugin->Initialize(core.Get()), VEMO_S_OK);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(".bad"), std::string::npos) << err;
+    std::ifstream kept(taskFile_ + ".bad");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), broken);
+    EXPECT_EQ(plugin->Scheduler()->Tasks().Count(), 0u);
+    plugin->Finalize();
+}
+
+TEST_F(PluginLifecycle, MessagesOutsideTheScheduledOnesLeaveTheResultAlone) {
+    TComPtr<TFakeCore> core = MakeCore();
+    TVEMOSchedulerPlugin* plugin = MakePlugin();
+    ASSERT_EQ(plugin->Initialize(core.Get()), VEMO_S_OK);
+    for (uint32_t message : {1u, 11u, 0x2007u, 0x1234u}) {
+        HRESULT result = 77;
+        plugin->HandleMessage(message, 0x1001, nullptr, &result);
+        EXPECT_EQ(result, 77) << message;
+    }
+    plugin->Finalize();
+}
