@@ -1,0 +1,73 @@
+// Plug-in start-up with a task file of 1,000 tasks, against reading the same file alone.
+#include "FakeHost.h"
+#include "host/ModulePath.h"
+#include "host/SchedulerPlugin.h"
+#include "runtime/base/VirtualClock.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Profile {
+    fs::path dir;
+    std::string taskFile;
+    std::string text;
+
+    explicit Profile(int tasks) {
+        dir = fs::temp_directory_path() / ("vemo-bench-init-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        taskFile = (dir / (FileNameWithoutExtension(GetOwnModulePath()) + ".xml")).string();
+        text = "<?xml version=\"1.0\"?>\n<scheduler mode=\"false\">\n  <tasks>\n";
+        for (int i = 0; i < tasks; ++i) {
+            text += "    <task id=\"{task-" + std::to_string(i) + "}\" name=\"Task " +
+                    std::to_string(i) +
+                    "\" enabled=\"true\">\n"
+                    "      <event type=\"0\" value=\"2026-12-23T07:00:00.000\" wttf=\"false\" "
+                    "wakeUp=\"true\"/>\n"
+                    "      <recurrenceThroughoutDay enabled=\"true\" mode=\"1\" startTime=\"0.25\" "
+                    "finishTime=\"0.5\" "
+                    "value=\"30\"/>\n"
+                    "      <recurrence type=\"1\" every=\"1\" dayOfmonth=\"23\" weekDays=\"31\" "
+                    "enabled=\"true\"/>\n"
+                    "      <actions>\n"
+                    "        <action class=\"TSchedulerChangeVolumeAction\" volume=\"80\" "
+                    "time=\"60\" before=\"false\"/>\n"
+                    "        <action class=\"TSchedulerStartPlaybackAction\" "
+                    "filename=\"/music/wake.mp3\"/>\n"
+                    "      </actions>\n"
+                    "    </task>\n";
+        }
+        text += "  </tasks>\n</scheduler>\n";
+    }
+    ~Profile() { fs::remove_all(dir); }
+    void Write() const { std::ofstream(taskFile) << text; }
+};
+
+void BM_PluginInitialize1000Tasks(benchmark::State& state) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    InstallVirtualClock().SetLocalTime(TBRXDateUtils::EncodeDateTime({2026, 12, 22, 8, 0, 0, 0}));
+    Profile profile(1000);
+    auto core = MakeFake<TFakeCore>();
+    core->profile = profile.dir.string() + "/";
+    for (auto _ : state) {
+        state.PauseTiming();
+        profile.Write();
+        TComPtr<IVEMOPlugin> plugin;
+        plugin.Attach(TInterfacedObjectEx::Create<TVEMOSchedulerPlugin>());
+        state.ResumeTiming();
+        // Start-up reads the file, arms every task, and writes the file once again.
+        plugin->Initialize(core.Get());
+        state.PauseTiming();
+        plugin->Finalize();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PluginInitialize1000Tasks)->Unit(benchmark::kMillisecond);
+
+} // namespace
