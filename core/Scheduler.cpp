@@ -1,0 +1,254 @@
+// The task list, the tick, change delivery and the task file of TScheduler.
+#include "core/Scheduler.h"
+
+#include "runtime/base/DateUtils.h"
+#include "runtime/base/Exceptions.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+// --- TSchedulerTasks ------------------------------------------------------------------------
+
+TSchedulerTasks::~TSchedulerTasks() {
+    Clear();
+}
+
+TSchedulerTask* TSchedulerTasks::Add() {
+    TSchedulerTask* task = Base::Add(std::make_unique<TSchedulerTask>(scheduler_));
+    TScheduler* scheduler = scheduler_;
+    task->OnChanged = [scheduler](TSchedulerPersistent*) {
+        scheduler->Changed();
+    };
+    return task;
+}
+
+TSchedulerTask* TSchedulerTasks::FindByID(std::string_view id) const {
+    for (const auto& task : *this)
+        if (task->ID() == id)
+            return task.get();
+    return nullptr;
+}
+
+TSchedulerTask* TSchedulerTasks::GetOrCreate(std::string_view id) {
+    if (TSchedulerTask* task = FindByID(id))
+        return task;
+    TSchedulerTask* task = Add();
+    task->SetID(std::string(id));
+    return task;
+}
+
+// By index: a task run may add or free tasks.
+void TSchedulerTasks::CheckTime(TDateTime now) {
+    for (size_t i = 0; i < Count(); ++i)
+        Items(i)->CheckTime(now);
+}
+
+void TSchedulerTasks::NotifyTrackFinished() {
+    for (size_t i = 0; i < Count(); ++i)
+        Items(i)->NotifyTrackFinished();
+}
+
+void TSchedulerTasks::NotifyTrackStarted() {
+    for (size_t i = 0; i < Count(); ++i)
+        Items(i)->NotifyTrackStarted();
+}
+
+void TSchedulerTasks::NotifyEndOfQueue() {
+    for (size_t i = 0; i < Count(); ++i)
+        Items(i)->NotifyEndOfQueue();
+}
+
+void TSchedulerTasks::NotifyEndOfPlaylist() {
+    for (size_t i = 0; i < Count(); ++i)
+        Items(i)->NotifyEndOfPlaylist();
+}
+
+void TSchedulerTasks::DataLoad(TBRXXMLNode node) {
+    Clear();
+    Reserve(node.Count());
+    node.Enum([this](TBRXXMLNode child) { Add()->DataLoad(child); });
+}
+
+void TSchedulerTasks::DataSave(TBRXXMLNode node) const {
+    for (const auto& task : *this)
+        if (!task->IsExcludedFromSaving())
+            task->DataSave(node.Add("task"));
+}
+
+// --- TScheduler -----------------------------------------------------------------------------
+
+TScheduler::TScheduler() : tasks_(this), timer_(1000, [this] { DoOnTime(Now()); }) {
+    timer_.SetEnabled(true);
+}
+
+TScheduler::~TScheduler() {
+    timer_.SetEnabled(false);
+    // Freed while the scheduler is whole: a task takes itself out of this list.
+    tasks_.Clear();
+}
+
+void TScheduler::DoOnTime(TDateTime now) {
+    TBRXUpdateScope update(*this);
+    tasks_.CheckTime(now);
+    listeners_.Enumerate([now](ISchedulerListener* listener) { listener->NotifyTime(now); });
+}
+
+void TScheduler::DoChanged(TBRXChanges changes) {
+    TSchedulerPersistent::DoChanged(changes);
+    listeners_.Enumerate([](ISchedulerListener* listener) { listener->NotifyChanged(); });
+}
+
+TSchedulerDue TScheduler::CheckDueClose(TDateTime now, TDateTime moment) {
+    using Dates = TBRXDateUtils;
+    if (Dates::SameMillisecond(now, moment))
+        return TSchedulerDue::Due;
+    if (!(moment <= now))
+        return TSchedulerDue::NotYet;
+    constexpr int64_t kToleranceMs = 5000;
+    if (Dates::DateTimeToMilliseconds(now) - Dates::DateTimeToMilliseconds(moment) <= kToleranceMs)
+        return TSchedulerDue::Due;
+    // A local moment that the clock skipped maps to the first instant after the gap.
+    if (Dates::LocalDateTimeToUnixMs(now) - Dates::LocalDateTimeToUnixMs(moment) <= kToleranceMs)
+        return TSchedulerDue::Due;
+    return TSchedulerDue::Missed;
+}
+
+void TScheduler::Clear() {
+    TBRXUpdateScope update(*this);
+    tasks_.Clear();
+}
+
+void TScheduler::NotifyTrackStarted() {
+    TBRXUpdateScope update(*this);
+    tasks_.NotifyTrackStarted();
+}
+
+void TScheduler::NotifyTrackFinished() {
+    TBRXUpdateScope update(*this);
+    tasks_.NotifyTrackFinished();
+}
+
+void TScheduler::NotifyEndOfQueue() {
+    TBRXUpdateScope update(*this);
+    tasks_.NotifyEndOfQueue();
+}
+
+void TScheduler::NotifyEndOfPlaylist() {
+    TBRXUpdateScope update(*this);
+    tasks_.NotifyEndOfPlaylist();
+}
+
+void TScheduler::DataLoad(TBRXXMLNode node) {
+    tasks_.DataLoad(node.FindOrCreateNode("tasks"));
+}
+
+void TScheduler::DataSave(TBRXXMLNode node) const {
+    tasks_.DataSave(node.Add("tasks"));
+}
+
+// --- the task file --------------------------------------------------------------------------
+
+TSchedulerLoadStatus TScheduler::LoadFromFile(const std::string& fileName,
+                                              TSchedulerBadFile badFile) {
+    TBRXXMLDocument document;
+    const TBRXXMLLoadResult read = document.LoadFromFile(fileName);
+    return LoadDocument(document, read, badFile == TSchedulerBadFile::Keep ? &fileName : nullptr);
+}
+
+TSchedulerLoadStatus TScheduler::LoadFromString(std::string_view text) {
+    TBRXXMLDocument document;
+    const TBRXXMLLoadResult read = document.LoadFromString(text);
+    return LoadDocument(document, read, nullptr);
+}
+
+TSchedulerLoadStatus TScheduler::LoadDocument(TBRXXMLDocument& document,
+                                              const TBRXXMLLoadResult& read,
+                                              const std::string* keepFile) {
+    using Kind = TSchedulerLoadStatus::Kind;
+    const TBRXXMLNode root = document.FindNode("scheduler");
+    TSchedulerLoadStatus status;
+    switch (read.status) {
+    case TBRXXMLLoadResult::Status::Ok:
+        if (!root)
+            status = {Kind::NoRootElement, "no \"scheduler\" element", {}};
+        break;
+    case TBRXXMLLoadResult::Status::Missing:
+        status.kind = Kind::Missing;
+        break;
+    case TBRXXMLLoadResult::Status::Unreadable:
+        status = {Kind::Unreadable, read.description, {}};
+        break;
+    case TBRXXMLLoadResult::Status::Malformed:
+        status = {Kind::Malformed, read.description, {}};
+        break;
+    }
+    // Kept before the update closes: listeners write the file on its change notification.
+    if (!status.Complete() && keepFile)
+        status.keptAs = KeepBadFile(*keepFile, status.description);
+    lastLoad_ = status;
+
+    TBRXUpdateScope update(*this);
+    try {
+        tasks_.Clear();
+        if (root)
+            DataLoad(root);
+    } catch (const std::exception& error) {
+        lastLoad_.kind = Kind::Failed;
+        lastLoad_.description = error.what();
+        if (keepFile && lastLoad_.keptAs.empty())
+            lastLoad_.keptAs = KeepBadFile(*keepFile, error.what());
+        throw;
+    }
+    return lastLoad_;
+}
+
+void TScheduler::SaveToFile(const std::string& fileName) const {
+    TBRXXMLDocument document;
+    DataSave(document.Root().Add("scheduler"));
+    document.SaveToFile(fileName);
+}
+
+std::string TScheduler::SaveToString() const {
+    TBRXXMLDocument document;
+    DataSave(document.Root().Add("scheduler"));
+    return document.SaveToString();
+}
+
+std::string TScheduler::KeepBadFile(const std::string& fileName, std::string_view reason) {
+    const std::string badName = fileName + ".bad";
+    std::string failure;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(fileName, error)) {
+        failure = "not a regular file";
+    } else {
+        std::ifstream in(fileName, std::ios::binary);
+        std::ostringstream content;
+        content << in.rdbuf();
+        if (!in.is_open() || in.bad()) {
+            // Unreadable: moving it aside still keeps it from being written over.
+            if (std::rename(fileName.c_str(), badName.c_str()) != 0)
+                failure = std::strerror(errno);
+        } else {
+            try {
+                WriteFileAtomically(badName, content.str());
+            } catch (const EBRXFileError& e) {
+                failure = e.what();
+            }
+        }
+    }
+    const std::string why(reason);
+    if (!failure.empty()) {
+        std::fprintf(
+            stderr,
+            "vemo: the task file \"%s\" did not load whole (%s) and could not be kept: %s\n",
+            fileName.c_str(), why.c_str(), failure.c_str());
+        return {};
+    }
+    std::fprintf(stderr, "vemo: the task file \"%s\" did not load whole (%s); kept as \"%s\"\n",
+                 fileName.c_str(), why.c_str(), badName.c_str());
+    return badName;
+}

@@ -1,0 +1,180 @@
+// TScheduler, the root of the data model with its one-second tick and the task file;
+// TSchedulerTasks, its task list; ISchedulerListener; the outcome of loading a task file.
+#pragma once
+
+#include "core/SchedulerPersistent.h"
+#include "core/SchedulerTask.h"
+#include "runtime/base/DateUtils.h"
+#include "runtime/base/ListenerList.h"
+#include "runtime/base/ObjectList.h"
+#include "runtime/base/Timer.h"
+#include "runtime/base/Xml.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class TScheduler;
+
+// Told of the scheduler's changes and ticks; registered in TScheduler::Listeners, not owned.
+class ISchedulerListener {
+public:
+    // Something in the scheduler or one of its tasks changed; once per update at most.
+    virtual void NotifyChanged() = 0;
+    // A tick was processed; `now` is its local time.
+    virtual void NotifyTime(TDateTime now) = 0;
+
+protected:
+    ~ISchedulerListener() = default;
+};
+
+// How a due moment compares with the present.
+enum class TSchedulerDue : uint8_t { NotYet = 0, Missed = 1, Due = 2 };
+
+// The tasks in list order: the order of the file and of every check and notification.
+class TSchedulerTasks : private TBRXObjectList<TSchedulerTask> {
+    using Base = TBRXObjectList<TSchedulerTask>;
+
+public:
+    explicit TSchedulerTasks(TScheduler* scheduler) : scheduler_(scheduler) {}
+    ~TSchedulerTasks();
+
+    TScheduler* Scheduler() const { return scheduler_; }
+
+    using Base::begin;
+    using Base::Clear;
+    using Base::Count;
+    using Base::Delete;
+    using Base::end;
+    using Base::Extract;
+    using Base::IndexOf;
+    using Base::IsEmpty;
+    using Base::Items;
+    using Base::operator[];
+
+    // Appends a new, disabled task with a fresh ID whose changes reach the scheduler.
+    // Signals nothing by itself.
+    TSchedulerTask* Add();
+    // The first task whose ID equals `id` exactly, or null. IDs need not be unique.
+    TSchedulerTask* FindByID(std::string_view id) const;
+    // FindByID, or else Add with that ID.
+    TSchedulerTask* GetOrCreate(std::string_view id);
+
+    // Each calls the task operation of the same name on every task in list order.
+    void CheckTime(TDateTime now);
+    void NotifyTrackFinished();
+    void NotifyTrackStarted();
+    void NotifyEndOfQueue();
+    void NotifyEndOfPlaylist();
+
+    // Every child element of `node` in document order, whatever its name, becomes a task.
+    void DataLoad(TBRXXMLNode node);
+    // One child "task" per task that is not excluded from saving.
+    void DataSave(TBRXXMLNode node) const;
+
+private:
+    TScheduler* scheduler_;
+};
+
+// What LoadFromFile found. A file that exists but did not load whole must not be written
+// over before a copy of it is kept.
+struct TSchedulerLoadStatus {
+    enum class Kind {
+        Loaded,        // the whole file is in memory
+        Missing,       // no file: an empty task list
+        Unreadable,    // the file exists but could not be read
+        Malformed,     // it does not parse (an empty file included)
+        NoRootElement, // it parses but has no "scheduler" element
+        Failed,        // loading raised (an incompatible pair of actions); partly loaded
+    };
+    Kind kind = Kind::Loaded;
+    std::string description; // why it did not load whole
+    std::string keptAs;      // where the file was kept, empty when it was not
+    bool Complete() const { return kind == Kind::Loaded || kind == Kind::Missing; }
+};
+
+// Whether LoadFromFile keeps a file that did not load whole as "<file>.bad".
+enum class TSchedulerBadFile { Keep, Ignore };
+
+// Owns the tasks, drives them from a 1000 ms timer (running from construction to destruction)
+// and tells listeners. A subclass overrides IsTrackPlaying to make waiting for the track
+// work, and may override DataLoad/DataSave to add root attributes, calling the inherited
+// operation for the tasks.
+class TScheduler : public TSchedulerPersistent {
+public:
+    TScheduler();
+    ~TScheduler() override;
+    const char* ClassName() const override { return "TScheduler"; }
+
+    TBRXListenerList<ISchedulerListener>& Listeners() { return listeners_; }
+    TSchedulerTasks& Tasks() { return tasks_; }
+    const TSchedulerTasks& Tasks() const { return tasks_; }
+
+    // Reads the file (a missing one is an empty task list), then in one update clears the
+    // list and loads the "scheduler" element, so a load of tasks ends with one NotifyChanged.
+    // A file that did not load whole is copied to "<file>.bad" first, before the update ends
+    // (listeners write the file on that notification), unless `badFile` is Ignore. An
+    // exception while loading still propagates, keeping the tasks loaded so far.
+    TSchedulerLoadStatus LoadFromFile(const std::string& fileName,
+                                      TSchedulerBadFile badFile = TSchedulerBadFile::Keep);
+    // The same from text; nothing is kept.
+    TSchedulerLoadStatus LoadFromString(std::string_view text);
+    // The outcome of the last load, also of one that raised.
+    const TSchedulerLoadStatus& LastLoad() const { return lastLoad_; }
+    // A document with the root "scheduler" filled by DataSave; the file is replaced
+    // atomically. Raises EBRXFileError.
+    void SaveToFile(const std::string& fileName) const;
+    std::string SaveToString() const;
+    // Copies `fileName` to "<fileName>.bad" (replacing an older copy; moving the file there
+    // when it cannot be read) and says so in one line on standard error. Answers the copy's
+    // name, or empty when nothing could be kept.
+    static std::string KeepBadFile(const std::string& fileName, std::string_view reason);
+
+    // Frees every task inside one update; signals nothing by itself.
+    void Clear();
+
+    // Each runs the task list's operation of the same name inside one update.
+    void NotifyTrackStarted();
+    void NotifyTrackFinished();
+    void NotifyEndOfQueue();
+    void NotifyEndOfPlaylist();
+
+    // Whether there is a current track to wait for; false here.
+    virtual bool IsTrackPlaying() { return false; }
+    // The tick: inside one update every task checks its moment in list order, then every
+    // listener hears NotifyTime; the changes of the tick reach listeners once, afterwards.
+    virtual void DoOnTime(TDateTime now);
+    // Called by a task right before it runs its actions; nothing here. For observers such as
+    // tools and logs; it must not change the task.
+    virtual void DoTaskRun(TSchedulerTask& task) { static_cast<void>(task); }
+
+    // Due when `moment` is `now` to the millisecond or at most 5 seconds before it; not yet
+    // when it is later (or either is not a number); missed otherwise. A moment that looks
+    // missed is compared again as UTC instants, so a moment in the hour that the clock skips
+    // counts as due at the first tick after the gap.
+    static TSchedulerDue CheckDue(TDateTime now, TDateTime moment) {
+        // The common case, a moment comfortably ahead, costs one comparison.
+        if (now - moment < -2 * kOneMillisecond)
+            return TSchedulerDue::NotYet;
+        return CheckDueClose(now, moment);
+    }
+
+    // The child "tasks" (created when missing) holds the tasks.
+    void DataLoad(TBRXXMLNode node) override;
+    void DataSave(TBRXXMLNode node) const override;
+
+protected:
+    // OnChanged, then NotifyChanged to every listener in list order.
+    void DoChanged(TBRXChanges changes) override;
+
+private:
+    static TSchedulerDue CheckDueClose(TDateTime now, TDateTime moment);
+    // Loads a read document; `keepFile` names the file to keep when it did not load whole.
+    TSchedulerLoadStatus LoadDocument(TBRXXMLDocument& document, const TBRXXMLLoadResult& read,
+                                      const std::string* keepFile);
+
+    TSchedulerTasks tasks_;
+    TBRXTimer timer_;
+    TBRXListenerList<ISchedulerListener> listeners_;
+    TSchedulerLoadStatus lastLoad_;
+};

@@ -1,0 +1,188 @@
+// Action class metadata, the action list's rules and the action registry.
+#include "core/SchedulerAction.h"
+
+#include "runtime/base/Localization.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kClassPrefix = "TScheduler";
+constexpr std::string_view kClassSuffix = "Action";
+
+bool RefuseOwnClass(const TSchedulerActionClass& self, const TSchedulerActionClass& other) {
+    return &self != &other;
+}
+
+std::vector<const TSchedulerActionClass*>& RegisteredClasses() {
+    static std::vector<const TSchedulerActionClass*> classes;
+    return classes;
+}
+
+} // namespace
+
+const TSchedulerActionClass TSchedulerAction::Class{.name = "TSchedulerAction",
+                                                    .compatibility = RefuseOwnClass};
+
+// --- TSchedulerActionClass ------------------------------------------------------------------
+
+std::string TSchedulerActionClass::GetName() const {
+    std::string_view key = name;
+    if (key.starts_with(kClassPrefix))
+        key.remove_prefix(kClassPrefix.size());
+    if (key.ends_with(kClassSuffix))
+        key.remove_suffix(kClassSuffix.size());
+    return LangGet("Scheduler.Actions", key, "");
+}
+
+std::string TSchedulerActionClass::GetCategory() const {
+    for (const TSchedulerActionClass* c = this; c; c = c->parent)
+        if (c->category)
+            return c->category;
+    return {};
+}
+
+bool TSchedulerActionClass::IsCompatible(const TSchedulerActionClass& other) const {
+    for (const TSchedulerActionClass* c = this; c; c = c->parent)
+        if (c->compatibility)
+            return c->compatibility(*this, other);
+    return RefuseOwnClass(*this, other);
+}
+
+bool TSchedulerActionClass::InheritsFrom(const TSchedulerActionClass& ancestor) const {
+    for (const TSchedulerActionClass* c = this; c; c = c->parent)
+        if (c == &ancestor)
+            return true;
+    return false;
+}
+
+std::unique_ptr<TSchedulerAction> TSchedulerActionClass::Create(TSchedulerTask* task) const {
+    if (!factory)
+        throw EInvalidOperation(std::string("Cannot create an action of the abstract class ") +
+                                name);
+    return factory(task);
+}
+
+// --- TSchedulerAction -----------------------------------------------------------------------
+
+std::unique_ptr<TSchedulerAction> TSchedulerAction::Clone() const {
+    std::unique_ptr<TSchedulerAction> copy = GetClass().Create(task_);
+    copy->Assign(*this);
+    return copy;
+}
+
+ESchedulerActionIsUncompatible::ESchedulerActionIsUncompatible(const std::string& className)
+    : EBRXError("The " + className + " action is incompatible with other actions in the list"),
+      className_(className) {}
+
+// --- TSchedulerActions ----------------------------------------------------------------------
+
+TSchedulerActions::~TSchedulerActions() {
+    Clear();
+}
+
+TSchedulerAction* TSchedulerActions::Add(const TSchedulerActionClass& actionClass) {
+    for (const auto& action : *this)
+        if (!action->GetClass().IsCompatible(actionClass))
+            throw ESchedulerActionIsUncompatible(actionClass.name);
+    return Base::Add(actionClass.Create(task_));
+}
+
+bool TSchedulerActions::Contains(const TSchedulerActionClass& actionClass) const {
+    return Find(actionClass) != nullptr;
+}
+
+TSchedulerAction* TSchedulerActions::Find(const TSchedulerActionClass& actionClass) const {
+    for (const auto& action : *this)
+        if (action->GetClass().InheritsFrom(actionClass))
+            return action.get();
+    return nullptr;
+}
+
+bool TSchedulerActions::IsRunning() const {
+    for (const auto& action : *this)
+        if (action->IsRunning())
+            return true;
+    return false;
+}
+
+void TSchedulerActions::Execute() {
+    if (IsRunning())
+        return;
+    for (const auto& action : *this)
+        action->BeforeExecute();
+    for (const auto& action : *this)
+        action->Execute();
+}
+
+void TSchedulerActions::LastTrackStarted() {
+    for (const auto& action : *this)
+        action->LastTrackStarted();
+}
+
+void TSchedulerActions::Tick(TDateTime now) {
+    for (const auto& action : *this)
+        action->Tick(now);
+}
+
+void TSchedulerActions::Scheduled() {
+    for (const auto& action : *this)
+        action->Scheduled();
+}
+
+void TSchedulerActions::Cancel() {
+    for (const auto& action : *this)
+        if (action->IsRunning())
+            action->Cancel();
+}
+
+void TSchedulerActions::DataLoad(TBRXXMLNode node) {
+    Clear();
+    Reserve(node.Count());
+    node.Enum([this](TBRXXMLNode child) {
+        const TSchedulerActionClass* actionClass =
+            TSchedulerActionRepository::Find(child.Attributes().GetValueView("class"));
+        if (actionClass)
+            Add(*actionClass)->DataLoad(child);
+    });
+}
+
+void TSchedulerActions::DataSave(TBRXXMLNode node) const {
+    for (const auto& action : *this) {
+        TBRXXMLNode child = node.Add("action");
+        child.Attributes().SetValue("class", action->ClassName());
+        action->DataSave(child);
+    }
+}
+
+// --- TSchedulerActionRepository -------------------------------------------------------------
+
+void TSchedulerActionRepository::Register(const TSchedulerActionClass& actionClass) {
+    if (actionClass.IsAbstract())
+        throw EInvalidArgument(std::string("Cannot register the abstract action class ") +
+                               actionClass.name);
+    RegisteredClasses().push_back(&actionClass);
+}
+
+size_t TSchedulerActionRepository::Count() {
+    return RegisteredClasses().size();
+}
+
+const TSchedulerActionClass& TSchedulerActionRepository::Get(size_t index) {
+    const auto& classes = RegisteredClasses();
+    if (index >= classes.size())
+        throw EInvalidArgument("Action class index out of range");
+    return *classes[index];
+}
+
+const TSchedulerActionClass* TSchedulerActionRepository::Find(std::string_view name) {
+    for (const TSchedulerActionClass* actionClass : RegisteredClasses())
+        if (name == actionClass->name)
+            return actionClass;
+    return nullptr;
+}
+
+void TSchedulerActionRepository::Clear() {
+    RegisteredClasses() = {};
+}

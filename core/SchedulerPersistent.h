@@ -1,0 +1,47 @@
+// TSchedulerPersistent: the base of every scheduler data-model object (change signal, XML,
+// assignment).
+#pragma once
+
+#include "runtime/base/LockablePersistent.h"
+#include "runtime/base/Xml.h"
+
+#include <cstdint>
+#include <functional>
+
+// A stored integer as a one-byte enumeration: 0..255 unchanged, anything else 255, so that an
+// unknown value stays unknown instead of wrapping onto a known one.
+template <class TEnum> constexpr TEnum SchedulerEnumFromInteger(int32_t value) {
+    return static_cast<TEnum>(value >= 0 && value <= 255 ? value : 255);
+}
+
+class TSchedulerPersistent : public TBRXLockablePersistent {
+public:
+    // Called with the object itself when a change is delivered; may be empty.
+    using TNotifyEvent = std::function<void(TSchedulerPersistent*)>;
+
+    TSchedulerPersistent() = default;
+    ~TSchedulerPersistent() override;
+
+    // The class name as stored and reported ("TSchedulerEvent", ...); every class overrides it.
+    virtual const char* ClassName() const { return "TSchedulerPersistent"; }
+
+    // Signals a content change through the update counting: at once, or once at the final
+    // EndUpdate when inside an update.
+    using TBRXLockablePersistent::Changed;
+    virtual void Changed();
+
+    // Read or write this object's own attributes on `node` and its own children below it;
+    // the caller creates or finds `node`. Missing attributes load their defaults.
+    virtual void DataLoad(TBRXXMLNode node);
+    virtual void DataSave(TBRXXMLNode node) const;
+
+    TNotifyEvent OnChanged;
+
+protected:
+    // Copies `source` through a scratch node "task": source.DataSave, then DataLoad. Raises
+    // EInvalidOperation "<this class> <> <source class>" unless both are of exactly the same
+    // class (a subclass is refused too); this object is then unchanged.
+    void DoAssign(const TBRXLockablePersistent& source) override;
+    // Calls OnChanged with this object.
+    void DoChanged(TBRXChanges changes) override;
+};

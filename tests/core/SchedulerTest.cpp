@@ -1,0 +1,430 @@
+// The scheduler: the tick and its listeners, the due check, the task list and the task file,
+// including files that do not load whole and saves cut off by a crash.
+#include "CoreTestSupport.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace coretest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A folder of its own for every test.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "vemo-core-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~TempFolder() { fs::remove_all(path_); }
+    fs::path operator/(const char* name) const { return path_ / name; }
+    size_t Count() const {
+        return static_cast<size_t>(std::distance(fs::directory_iterator(path_), {}));
+    }
+
+private:
+    fs::path path_;
+};
+
+class SchedulerTest : public ClockTest {
+protected:
+    void SetUp() override {
+        ClockTest::SetUp();
+        scheduler_ = std::make_unique<TTestScheduler>();
+    }
+    void TearDown() override { scheduler_.reset(); }
+
+    TSchedulerTask* AddTask(const std::string& name) {
+        TSchedulerTask* task = scheduler_->Tasks().Add();
+        task->SetName(name);
+        task->Actions().Add(TRecordingAction::Class);
+        return task;
+    }
+
+    std::unique_ptr<TTestScheduler> scheduler_;
+};
+
+// Saves the file on every change, as the plug-in does.
+class TSavingListener : public ISchedulerListener {
+public:
+    TSavingListener(TScheduler& scheduler, fs::path file)
+        : scheduler_(scheduler), file_(std::move(file)) {}
+    void NotifyChanged() override {
+        ++saves;
+        scheduler_.SaveToFile(file_.string());
+    }
+    void NotifyTime(TDateTime) override {}
+    int saves = 0;
+
+private:
+    TScheduler& scheduler_;
+    fs::path file_;
+};
+
+} // namespace
+
+// --- the tick -------------------------------------------------------------------------------
+
+TEST_F(SchedulerTest, TickTellsListenersInOrderThenDeliversOneChange) {
+    for (const char* name : {"a", "b"})
+        AddTask(name)->Event().SetDateTime(At(2026, 3, 2, 9, 0, 1));
+    for (const auto& task : scheduler_->Tasks())
+        task->SetEnabled(true);
+    TCountingListener first("first"), second("second");
+    scheduler_->Listeners().Add(&first);
+    scheduler_->Listeners().Add(&second);
+    ActionLog().clear();
+    AdvanceSeconds(1);
+    EXPECT_EQ(ActionLog(),
+              (std::vector<std::string>{"a:BeforeExecute", "a:Execute", "b:BeforeExecute",
+                                        "b:Execute", "first:NotifyTime", "second:NotifyTime",
+                                        "first:NotifyChanged", "second:NotifyChanged"}));
+    ActionLog().clear();
+    AdvanceSeconds(1); // nothing changes
+    EXPECT_EQ(ActionLog(), (std::vector<std::string>{"first:NotifyTime", "second:NotifyTime"}));
+    scheduler_->Listeners().Remove(&first);
+    scheduler_->Listeners().Remove(&second);
+}
+
+TEST_F(SchedulerTest, ListenerRemovingItselfDuringTheTickSkipsNoOther) {
+    struct TLeaving : TCountingListener {
+        TScheduler* scheduler = nullptr;
+        void NotifyTime(TDateTime now) override {
+            TCountingListener::NotifyTime(now);
+            scheduler->Listeners().Remove(this);
+        }
+    } leaving;
+    leaving.scheduler = scheduler_.get();
+    TCountingListener after;
+    scheduler_->Listeners().Add(&leaving);
+    scheduler_->Listeners().Add(&after);
+    AdvanceSeconds(2);
+    EXPECT_EQ(leaving.times, 1);
+    EXPECT_EQ(after.times, 2);
+    scheduler_->Listeners().Remove(&after);
+}
+
+TEST_F(SchedulerTest, ActionErrorStopsTheTickButReleasesTheUpdate) {
+    TSchedulerTask* failing = scheduler_->Tasks().Add();
+    failing->Actions().Add(TSchedulerFailingAction::Class);
+    failing->Event().SetDateTime(At(2026, 3, 2, 9, 0, 1));
+    TSchedulerTask* later = AddTask("later");
+    later->Event().SetDateTime(At(2026, 3, 2, 9, 0, 1));
+    failing->SetEnabled(true);
+    later->SetEnabled(true);
+    TCountingListener listener;
+    scheduler_->Listeners().Add(&listener);
+    EXPECT_THROW(scheduler_->DoOnTime(At(2026, 3, 2, 9, 0, 1)), EBRXError);
+    EXPECT_FALSE(scheduler_->IsUpdating());
+    EXPECT_EQ(listener.times, 0);
+    EXPECT_EQ(listener.changed, 1);
+    EXPECT_TRUE(later->Enabled()); // not checked in that tick
+    // The failed run still ended: the task does not fail again on every tick.
+    EXPECT_FALSE(failing->Enabled());
+    AdvanceSeconds(1);
+    EXPECT_FALSE(later->Enabled());
+    EXPECT_EQ(listener.times, 1);
+    scheduler_->Listeners().Remove(&listener);
+}
+
+TEST(CheckDueTest, ComparesWithFiveSecondsOfTolerance) {
+    SetTimeZone("UTC");
+    const TDateTime t = At(2026, 3, 2, 9);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        TDateTime now, moment;
+        TSchedulerDue due;
+    };
+    const Case cases[] = {
+        {t, t, TSchedulerDue::Due},
+        {t, t + 0.4 * kOneMillisecond, TSchedulerDue::Due},
+        {t, t + 2 * kOneMillisecond, TSchedulerDue::NotYet},
+        {t, t + kOneSecond, TSchedulerDue::NotYet},
+        {t + 5 * kOneSecond, t, TSchedulerDue::Due},
+        {t + 5001 * kOneMillisecond, t, TSchedulerDue::Missed},
+        {t, nan, TSchedulerDue::NotYet},
+        {nan, t, TSchedulerDue::NotYet},
+        {t, inf, TSchedulerDue::NotYet},
+        {t, -inf, TSchedulerDue::Missed},
+        {t, 0, TSchedulerDue::Missed},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TScheduler::CheckDue(c.now, c.moment), c.due)
+            << Iso(c.now) << " " << Iso(c.moment);
+
+    // A moment in the skipped hour is due right after the gap, not missed.
+    SetTimeZone(kBerlin);
+    const TDateTime skipped = At(2026, 3, 29, 2, 30);
+    EXPECT_EQ(TScheduler::CheckDue(At(2026, 3, 29, 3), skipped), TSchedulerDue::Due);
+    EXPECT_EQ(TScheduler::CheckDue(At(2026, 3, 29, 3, 0, 5), At(2026, 3, 29, 2, 59, 59)),
+              TSchedulerDue::Due);
+    EXPECT_EQ(TScheduler::CheckDue(At(2026, 3, 29, 3, 0, 6), skipped), TSchedulerDue::Missed);
+    EXPECT_EQ(TScheduler::CheckDue(At(2026, 3, 29, 1, 59, 59), skipped), TSchedulerDue::NotYet);
+    SetTimeZone("UTC");
+}
+
+// --- the task list --------------------------------------------------------------------------
+
+TEST_F(SchedulerTest, GetOrCreateAndFindByIdFindTheFirstMatch) {
+    TSchedulerTask* created = scheduler_->Tasks().GetOrCreate("alarm");
+    EXPECT_EQ(created->ID(), "alarm");
+    EXPECT_FALSE(created->Enabled());
+    EXPECT_EQ(scheduler_->Tasks().GetOrCreate("alarm"), created);
+    TSchedulerTask* twin = scheduler_->Tasks().Add();
+    twin->SetID("alarm");
+    EXPECT_EQ(scheduler_->Tasks().FindByID("alarm"), created);
+    EXPECT_EQ(scheduler_->Tasks().FindByID("ALARM"), nullptr);
+    EXPECT_EQ(scheduler_->Tasks().Count(), 2u);
+}
+
+// --- the task file --------------------------------------------------------------------------
+
+TEST_F(SchedulerTest, SavesTheDocumentLayout) {
+    EXPECT_EQ(scheduler_->SaveToString(),
+              "<?xml version=\"1.0\"?>\n<scheduler>\n  <tasks />\n</scheduler>\n");
+    TSchedulerTask* task = AddTask("Morning");
+    task->SetID("{1}");
+    task->Event().SetDateTime(At(2026, 3, 3, 7));
+    task->Event().SetWakeUp(true);
+    task->Recurrence().SetEnabled(true);
+    task->Recurrence().SetEveryKind(TSchedulerRecurrenceKind::Weekly);
+    task->Recurrence().SetWeekDays(TWeekDaysHelper::FromInteger(0b11111));
+    task->RecurrenceThroughoutDay().SetValue(10);
+    task->Actions().Add(TSchedulerFreeAction::Class);
+    task->SetEnabled(true);
+    EXPECT_EQ(scheduler_->SaveToString(),
+              "<?xml version=\"1.0\"?>\n"
+              "<scheduler>\n"
+              "  <tasks>\n"
+              "    <task id=\"{1}\" name=\"Morning\" enabled=\"true\">\n"
+              "      <event type=\"0\" value=\"2026-03-03T07:00:00.000\" "
+              "lastActionTime=\"2026-03-03T07:00:00.000\" "
+              "wttf=\"false\" wakeUp=\"true\" />\n"
+              "      <recurrenceThroughoutDay enabled=\"false\" mode=\"0\" startTime=\"0\" "
+              "finishTime=\"0\" "
+              "value=\"10\" />\n"
+              "      <recurrence type=\"1\" every=\"1\" dayOfmonth=\"3\" weekDays=\"31\" "
+              "enabled=\"true\" />\n"
+              "      <actions>\n"
+              "        <action class=\"TSchedulerRecordingAction\" setting=\"0\" />\n"
+              "        <action class=\"TSchedulerFreeAction\" />\n"
+              "      </actions>\n"
+              "    </task>\n"
+              "  </tasks>\n"
+              "</scheduler>\n");
+}
+
+TEST_F(SchedulerTest, LoadsAnyChildOfTasksAndSavesItBackTheSame) {
+    TCountingListener listener;
+    scheduler_->Listeners().Add(&listener);
+    const TSchedulerLoadStatus status = scheduler_->LoadFromString(
+        "<scheduler><other/><tasks><job id='j' name='daily' enabled='1'>"
+        "<event value='2026-02-20T08:00:00.000'/><recurrence enabled='true'/></job>"
+        "<task id='t'><event type='2' value='4'/><actions><action "
+        "class='TSchedulerFreeAction'/></actions>"
+        "</task></tasks><tasks><task/></tasks></scheduler>");
+    EXPECT_EQ(status.kind, TSchedulerLoadStatus::Kind::Loaded);
+    ASSERT_EQ(scheduler_->Tasks().Count(), 2u);
+    const TSchedulerTask& daily = *scheduler_->Tasks()[0];
+    EXPECT_TRUE(daily.Enabled());
+    EXPECT_EQ(daily.WorkData().Time(), At(2026, 3, 3, 8)); // its moment passed: the next one
+    EXPECT_EQ(listener.changed, 1);
+
+    const std::string saved = scheduler_->SaveToString();
+    TTestScheduler other;
+    other.LoadFromString(saved);
+    EXPECT_EQ(other.SaveToString(), saved);
+    scheduler_->Listeners().Remove(&listener);
+}
+
+TEST_F(SchedulerTest, SubclassAddsRootAttributes) {
+    struct TModeScheduler : TScheduler {
+        bool mode = false;
+        void DataLoad(TBRXXMLNode node) override {
+            mode = node.Attributes().GetValueAsBoolean("mode", true);
+            TScheduler::DataLoad(node);
+        }
+        void DataSave(TBRXXMLNode node) const override {
+            node.Attributes().SetValueAsBoolean("mode", mode);
+            TScheduler::DataSave(node);
+        }
+    } scheduler;
+    scheduler.LoadFromString("<scheduler><tasks><task name='x'/></tasks></scheduler>");
+    EXPECT_TRUE(scheduler.mode);
+    EXPECT_EQ(scheduler.Tasks().Count(), 1u);
+    scheduler.mode = false;
+    EXPECT_NE(scheduler.SaveToString().find("<scheduler mode=\"false\">"), std::string::npos);
+}
+
+TEST_F(SchedulerTest, IncompatibleActionsEndTheLoadKeepingWhatWasLoaded) {
+    AddTask("dropped by the load");
+    TCountingListener listener;
+    scheduler_->Listeners().Add(&listener);
+    EXPECT_THROW(
+        scheduler_->LoadFromString(
+            "<scheduler><tasks>"
+            "<task name='first'/>"
+            "<task name='second' enabled='true'><actions>"
+            "<action class='TSchedulerGroupAAction'/><action class='TSchedulerGroupBAction'/>"
+            "</actions></task>"
+            "<task name='third'/>"
+            "</tasks></scheduler>"),
+        ESchedulerActionIsUncompatible);
+    EXPECT_FALSE(scheduler_->IsUpdating());
+    EXPECT_EQ(listener.changed, 1);
+    ASSERT_EQ(scheduler_->Tasks().Count(), 2u);
+    const TSchedulerTask& second = *scheduler_->Tasks()[1];
+    EXPECT_EQ(second.Name(), "second");
+    EXPECT_FALSE(second.Enabled());
+    EXPECT_EQ(second.Actions().Count(), 1u);
+    EXPECT_EQ(scheduler_->LastLoad().kind, TSchedulerLoadStatus::Kind::Failed);
+    EXPECT_FALSE(scheduler_->LastLoad().Complete());
+    scheduler_->Listeners().Remove(&listener);
+}
+
+TEST_F(SchedulerTest, FileThatDidNotLoadWholeIsKeptBeforeItIsWrittenOver) {
+    using K = TSchedulerLoadStatus::Kind;
+    struct Case {
+        const char* name;
+        const char* content; // null: no file
+        K kind;
+        bool raises;
+    };
+    const Case cases[] = {
+        {"missing", nullptr, K::Missing, false},
+        {"complete", "<scheduler><tasks><task name='a'/></tasks></scheduler>", K::Loaded, false},
+        {"empty", "", K::Malformed, false},
+        {"cut off", "<scheduler><tasks><task name='a'/><ta", K::Malformed, false},
+        {"another root", "<?xml version='1.0'?><tasks><task/></tasks>", K::NoRootElement, false},
+        {"incompatible actions",
+         "<scheduler><tasks><task><actions><action class='TSchedulerGroupAAction'/>"
+         "<action class='TSchedulerGroupBAction'/></actions></task></tasks></scheduler>",
+         K::Failed, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const fs::path file = folder / "vemo_scheduler.xml",
+                       bad = folder / "vemo_scheduler.xml.bad";
+        WriteFile(bad, "an older copy");
+        if (c.content)
+            WriteFile(file, c.content);
+        TTestScheduler scheduler;
+        TSavingListener saving(scheduler, file);
+        scheduler.Listeners().Add(&saving);
+        TSchedulerLoadStatus status;
+        if (c.raises)
+            EXPECT_THROW(scheduler.LoadFromFile(file.string()), ESchedulerActionIsUncompatible);
+        else
+            status = scheduler.LoadFromFile(file.string());
+        // A load of tasks ends with a change, on which the listener has written the file.
+        EXPECT_EQ(saving.saves, c.kind == K::Loaded || c.kind == K::Failed ? 1 : 0);
+        scheduler.SaveToFile(file.string()); // a later change
+        const TSchedulerLoadStatus& last = scheduler.LastLoad();
+        EXPECT_EQ(last.kind, c.kind);
+        if (last.Complete()) {
+            EXPECT_TRUE(last.keptAs.empty());
+            EXPECT_EQ(ReadFile(bad), "an older copy");
+        } else {
+            EXPECT_EQ(last.keptAs, bad.string());
+            EXPECT_EQ(ReadFile(bad), c.content);
+            EXPECT_FALSE(last.description.empty());
+        }
+        if (!c.raises) {
+            EXPECT_EQ(status.kind, c.kind);
+        }
+        scheduler.Listeners().Remove(&saving);
+    }
+}
+
+TEST_F(SchedulerTest, NothingIsKeptWhenAskedNot) {
+    TempFolder folder;
+    const fs::path file = folder / "tasks.xml";
+    WriteFile(file, "not xml");
+    EXPECT_EQ(scheduler_->LoadFromFile(file.string(), TSchedulerBadFile::Ignore).kind,
+              TSchedulerLoadStatus::Kind::Malformed);
+    EXPECT_EQ(folder.Count(), 1u);
+}
+
+TEST_F(SchedulerTest, UnreadablePathIsReportedAndNotMoved) {
+    TempFolder folder;
+    const fs::path file = folder / "tasks.xml";
+    fs::create_directory(file);
+    const TSchedulerLoadStatus status = scheduler_->LoadFromFile(file.string());
+    EXPECT_EQ(status.kind, TSchedulerLoadStatus::Kind::Unreadable);
+    EXPECT_TRUE(status.keptAs.empty());
+    EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_THROW(scheduler_->SaveToFile(file.string()), EBRXFileError);
+}
+
+// A child saves the file in a loop while the parent kills it at random moments; after every
+// kill the file holds the complete old or the complete new content.
+TEST_F(SchedulerTest, SaveKilledAtAnyMomentLeavesAWholeFile) {
+    TempFolder folder;
+    const fs::path file = folder / "vemo_scheduler.xml";
+    TTestScheduler small, large;
+    small.Tasks().Add()->SetName("small");
+    for (int i = 0; i < 100; ++i)
+        large.Tasks().Add()->SetName("large " + std::to_string(i));
+    const std::string contents[] = {small.SaveToString(), large.SaveToString()};
+    // Kills fall within the time of a few saves, however fast this build saves.
+    const auto start = std::chrono::steady_clock::now();
+    large.SaveToFile(file.string());
+    small.SaveToFile(file.string());
+    const auto twoSaves = std::chrono::steady_clock::now() - start;
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int64_t> delayUs(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(twoSaves).count());
+    constexpr int kKills = 200;
+    int seen[2] = {0, 0};
+    for (int kill = 0; kill < kKills; ++kill) {
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (unsigned n = 0;; ++n) {
+                (n % 2 ? small : large).SaveToFile(file.string());
+                if (n == 0) { // the loop runs at full speed from here on
+                    const char ready = 1;
+                    static_cast<void>(write(started[1], &ready, 1));
+                }
+            }
+        }
+        char ready = 0;
+        ASSERT_EQ(read(started[0], &ready, 1), 1);
+        close(started[0]);
+        close(started[1]);
+        usleep(static_cast<useconds_t>(delayUs(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        const std::string now = ReadFile(file);
+        ASSERT_TRUE(now == contents[0] || now == contents[1])
+            << "after kill " << kill << ": " << now.size() << " bytes";
+        ++seen[now == contents[1]];
+        TTestScheduler loaded;
+        ASSERT_EQ(loaded.LoadFromFile(file.string(), TSchedulerBadFile::Ignore).kind,
+                  TSchedulerLoadStatus::Kind::Loaded);
+    }
+    // The kills fell on both sides of the renames.
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+}

@@ -1,0 +1,602 @@
+// The task's state machine on the virtual clock: arming, due and missed moments, repetition
+// within the day and over days, track counting, running actions, edits and loading.
+#include "CoreTestSupport.h"
+
+#include <climits>
+#include <functional>
+
+using namespace coretest;
+
+namespace {
+
+using Kind = TSchedulerEventKind;
+using Record = TBRXVirtualClock::WakeUpRecord;
+
+// Runs are recorded by the scheduler's hook as "YYYY-MM-DDTHH:MM:SS name".
+class TRunRecorder : public TTestScheduler {
+public:
+    void DoTaskRun(TSchedulerTask& task) override {
+        runs.push_back(Iso(Now()) + " " + task.Name());
+    }
+    std::vector<std::string> runs;
+};
+
+class TaskTest : public ClockTest {
+protected:
+    void SetUp() override {
+        ClockTest::SetUp();
+        scheduler_ = std::make_unique<TRunRecorder>();
+        scheduler_->Listeners().Add(&listener_);
+    }
+    void TearDown() override { scheduler_.reset(); }
+
+    TSchedulerTask* AddTask(const std::string& name,
+                            const std::function<void(TSchedulerTask&)>& setup) {
+        TSchedulerTask* task = scheduler_->Tasks().Add();
+        task->SetName(name);
+        action_ = static_cast<TRecordingAction*>(task->Actions().Add(TRecordingAction::Class));
+        setup(*task);
+        return task;
+    }
+    // The computer sleeps (no ticks) until one second before `moment`, then ticks once at it.
+    void WakeAt(TDateTime moment) {
+        clock_->SetUtcMs(Utc(moment) - 1000);
+        AdvanceSeconds(1);
+    }
+    std::vector<std::string>& Runs() { return scheduler_->runs; }
+
+    std::unique_ptr<TRunRecorder> scheduler_;
+    TCountingListener listener_;
+    TRecordingAction* action_ = nullptr;
+};
+
+void Daily(TSchedulerTask& task, TDateTime moment) {
+    task.Event().SetDateTime(moment);
+    task.Recurrence().SetEnabled(true);
+}
+
+void WithinDay(TSchedulerTask& task, TSchedulerThroughoutDayMode mode, int value, double start,
+               double finish) {
+    TSchedulerRecurrenceThroughoutDay& rule = task.RecurrenceThroughoutDay();
+    rule.SetEnabled(true);
+    rule.SetMode(mode);
+    rule.SetValue(value);
+    rule.SetStartTime(start);
+    rule.SetFinishTime(finish);
+}
+
+} // namespace
+
+// --- arming -------------------------------------------------------------------------------
+
+TEST_F(TaskTest, ArmingByEventKind) {
+    struct Case {
+        const char* name;
+        TDateTime now;
+        std::function<void(TSchedulerTask&)> setup;
+        bool enabled;
+        Kind waits;
+        TDateTime time;
+        int counter;
+    };
+    const TDateTime yesterday22 = At(2026, 3, 1, 22), today22 = At(2026, 3, 2, 22);
+    const Case cases[] = {
+        {"a moment to come", At(2026, 3, 2, 9), [&](auto& t) { t.Event().SetDateTime(today22); },
+         true, Kind::OnTime, today22, 0},
+        {"passed, later today again", At(2026, 3, 2, 21),
+         [&](auto& t) { t.Event().SetDateTime(yesterday22); }, true, Kind::OnTime, today22, 0},
+        {"passed, and today's too", At(2026, 3, 2, 23),
+         [&](auto& t) { t.Event().SetDateTime(yesterday22); }, false, Kind::OnTime, today22, 0},
+        {"exactly now", At(2026, 3, 2, 9),
+         [](auto& t) { t.Event().SetDateTime(At(2026, 3, 2, 9)); }, false, Kind::OnTime,
+         At(2026, 3, 2, 9), 0},
+        {"daily, later today", At(2026, 3, 2, 7), [](auto& t) { Daily(t, At(2026, 2, 27, 8)); },
+         true, Kind::OnTime, At(2026, 3, 2, 8), 0},
+        {"daily, tomorrow", At(2026, 3, 2, 9), [](auto& t) { Daily(t, At(2026, 2, 27, 8)); }, true,
+         Kind::OnTime, At(2026, 3, 3, 8), 0},
+        {"monthly on the 31st", At(2026, 3, 2, 9),
+         [](auto& t) {
+             Daily(t, At(2026, 1, 31, 7));
+             t.Recurrence().SetEveryKind(TSchedulerRecurrenceKind::Monthly);
+         },
+         true, Kind::OnTime, At(2026, 3, 31, 7), 0},
+        {"after the last run", At(2026, 3, 2, 9),
+         [](auto& t) {
+             Daily(t, At(2026, 2, 1, 8));
+             t.Event().SetLastActionTime(At(2026, 3, 4, 8));
+         },
+         true, Kind::OnTime, At(2026, 3, 4, 8), 0},
+        {"interval", At(2026, 3, 2, 9), [](auto& t) { t.Event().SetInterval(DefaultInterval()); },
+         true, Kind::OnTime, At(2026, 3, 2, 9, 5), 0},
+        {"tracks", At(2026, 3, 2, 9), [](auto& t) { t.Event().SetCount(3); }, true,
+         Kind::OnEndOfTrack, 0, 3},
+        {"end of queue", At(2026, 3, 2, 9), [](auto& t) { t.Event().SetKind(Kind::OnEndOfQueue); },
+         true, Kind::OnEndOfQueue, 0, 0},
+        {"end of playlist", At(2026, 3, 2, 9),
+         [](auto& t) { t.Event().SetKind(Kind::OnEndOfPlaylist); }, true, Kind::OnEndOfPlaylist, 0,
+         0},
+        {"unknown event kind", At(2026, 3, 2, 9), [](auto& t) { t.Event().SetKind(Kind(9)); },
+         false, Kind::OnTime, 0, 0},
+        {"unknown recurrence kind, moment passed", At(2026, 3, 2, 9),
+         [](auto& t) {
+             Daily(t, At(2026, 2, 27, 8));
+             t.Recurrence().SetEveryKind(TSchedulerRecurrenceKind(7));
+         },
+         false, Kind::OnTime, 0, 0},
+        {"unknown recurrence kind, moment to come", At(2026, 3, 2, 9),
+         [](auto& t) {
+             Daily(t, At(2026, 3, 2, 10));
+             t.Recurrence().SetEveryKind(TSchedulerRecurrenceKind(7));
+         },
+         true, Kind::OnTime, At(2026, 3, 2, 10), 0},
+        {"recurrence at the calendar's end", At(2026, 3, 2, 9),
+         [](auto& t) {
+             Daily(t, At(2026, 2, 27, 8));
+             t.Recurrence().SetEvery(INT_MAX);
+         },
+         true, Kind::OnTime, TBRXDateUtils::kMaxDateTime, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetNow(c.now);
+        TSchedulerTask* task = AddTask(c.name, c.setup);
+        task->SetEnabled(true);
+        EXPECT_EQ(task->Enabled(), c.enabled);
+        const TSchedulerTaskWorkData& work = task->WorkData();
+        EXPECT_EQ(work.Kind(), c.waits);
+        EXPECT_TRUE(TBRXDateUtils::SameMillisecond(work.Time(), c.time)) << Iso(work.Time());
+        EXPECT_EQ(work.Counter(), c.counter);
+        if (task->Event().Kind() == Kind::OnTime && c.time != 0) {
+            EXPECT_EQ(task->Event().LastActionTime(), c.time);
+        }
+        delete task;
+    }
+}
+
+TEST_F(TaskTest, WakeUpTimerIsArmedForTheMomentAndReleasedByTheRun) {
+    TSchedulerTask* task = AddTask("alarm", [](auto& t) {
+        Daily(t, At(2026, 3, 2, 9, 0, 10));
+        t.Event().SetWakeUp(true);
+    });
+    clock_->ClearWakeUpRecords();
+    task->SetEnabled(true);
+    const int64_t today = Utc(At(2026, 3, 2, 9, 0, 10)), tomorrow = Utc(At(2026, 3, 3, 9, 0, 10));
+    EXPECT_EQ(clock_->WakeUpRecords().size(), 1u);
+    AdvanceSeconds(10);
+    EXPECT_EQ(Runs(), std::vector<std::string>{"2026-03-02T09:00:10 alarm"});
+    const std::vector<Record> expected{{true, today}, {false, today}, {true, tomorrow}};
+    ASSERT_EQ(clock_->WakeUpRecords().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(clock_->WakeUpRecords()[i].armed, expected[i].armed) << i;
+        EXPECT_EQ(clock_->WakeUpRecords()[i].utcMs, expected[i].utcMs) << i;
+    }
+    task->SetEnabled(false); // the timer stays armed until the task is armed again or freed
+    EXPECT_EQ(clock_->WakeUpRecords().size(), 3u);
+    delete task;
+    ASSERT_EQ(clock_->WakeUpRecords().size(), 4u);
+    EXPECT_FALSE(clock_->WakeUpRecords()[3].armed);
+
+    // Without WakeUp nothing is armed.
+    clock_->ClearWakeUpRecords();
+    AddTask("quiet", [](auto& t) { Daily(t, At(2026, 3, 2, 10)); })->SetEnabled(true);
+    EXPECT_TRUE(clock_->WakeUpRecords().empty());
+}
+
+// --- due, late and missed -------------------------------------------------------------------
+
+TEST_F(TaskTest, LateMomentsRunOnlyWithinFiveSecondsUnlessWakeUpIsSet) {
+    struct Case {
+        const char* name;
+        bool wakeUp;
+        TDateTime wakeAt;
+        int extraTicks;
+        std::vector<std::string> runs;
+        TDateTime next;
+    };
+    const TDateTime tomorrow = At(2026, 3, 3, 9, 0, 10);
+    const Case cases[] = {
+        {"3 seconds late", false, At(2026, 3, 2, 9, 0, 13), 0, {"2026-03-02T09:00:13 t"}, tomorrow},
+        {"6 seconds late", false, At(2026, 3, 2, 9, 0, 16), 0, {}, tomorrow},
+        {"6 seconds late with wake-up",
+         true,
+         At(2026, 3, 2, 9, 0, 16),
+         0,
+         {"2026-03-02T09:00:16 t"},
+         tomorrow},
+        // One missed occurrence is caught up per tick.
+        {"3 days late", false, At(2026, 3, 5, 12), 3, {}, At(2026, 3, 6, 9, 0, 10)},
+        {"3 days late with wake-up",
+         true,
+         At(2026, 3, 5, 12),
+         3,
+         {"2026-03-05T12:00:00 t", "2026-03-05T12:00:01 t", "2026-03-05T12:00:02 t",
+          "2026-03-05T12:00:03 t"},
+         At(2026, 3, 6, 9, 0, 10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetNow(At(2026, 3, 2, 9));
+        Runs().clear();
+        TSchedulerTask* task = AddTask("t", [&](auto& t) {
+            Daily(t, At(2026, 3, 2, 9, 0, 10));
+            t.Event().SetWakeUp(c.wakeUp);
+        });
+        task->SetEnabled(true);
+        WakeAt(c.wakeAt);
+        AdvanceSeconds(c.extraTicks);
+        EXPECT_EQ(Runs(), c.runs);
+        EXPECT_TRUE(task->Enabled());
+        EXPECT_TRUE(TBRXDateUtils::SameMillisecond(task->WorkData().Time(), c.next))
+            << Iso(task->WorkData().Time());
+        delete task;
+    }
+}
+
+TEST_F(TaskTest, MissedMomentWithoutRecurrenceLeavesTheTaskDisabled) {
+    TSchedulerTask* task =
+        AddTask("once", [](auto& t) { t.Event().SetDateTime(At(2026, 3, 2, 9, 0, 10)); });
+    task->SetEnabled(true);
+    const int changes = listener_.changed;
+    WakeAt(At(2026, 3, 2, 9, 1));
+    EXPECT_TRUE(Runs().empty());
+    EXPECT_FALSE(task->Enabled());
+    EXPECT_EQ(task->Event().LastActionTime(), At(2026, 3, 2, 9, 0, 10));
+    EXPECT_EQ(listener_.changed, changes + 1); // one notification for the whole tick
+}
+
+// --- repetition within the day --------------------------------------------------------------
+
+TEST_F(TaskTest, MinutesInsideAWindowThenTheNextDay) {
+    SetNow(At(2026, 3, 2, 9, 10));
+    TSchedulerTask* task = AddTask("m", [](auto& t) {
+        Daily(t, At(2026, 2, 27, 8));
+        WithinDay(t, TSchedulerThroughoutDayMode::Minutes, 30, 8 * kOneHour, 11.75 * kOneHour);
+    });
+    task->SetEnabled(true);
+    EXPECT_TRUE(task->WorkData().WithinDay());
+    AdvanceSeconds(86100); // to 09:05 the next day
+    EXPECT_EQ(Runs(), (std::vector<std::string>{"2026-03-02T09:30:00 m", "2026-03-02T10:00:00 m",
+                                                "2026-03-02T10:30:00 m", "2026-03-02T11:00:00 m",
+                                                "2026-03-02T11:30:00 m", "2026-03-03T08:00:00 m",
+                                                "2026-03-03T08:30:00 m", "2026-03-03T09:00:00 m"}));
+    // The run at 08:00 opened the window and anchors it; the repetitions did not move it.
+    EXPECT_EQ(task->WorkData().AnchorTime(), At(2026, 3, 3, 8));
+    EXPECT_EQ(task->Event().LastActionTime(), At(2026, 3, 3, 8));
+}
+
+TEST_F(TaskTest, MinutesInAWindowOverMidnight) {
+    SetNow(At(2026, 3, 2, 21));
+    AddTask("n", [](auto& t) {
+        Daily(t, At(2026, 3, 1, 22));
+        WithinDay(t, TSchedulerThroughoutDayMode::Minutes, 30, 22 * kOneHour, 1.75 * kOneHour);
+    })->SetEnabled(true);
+    AdvanceSeconds(25 * 3600 + 31 * 60);
+    EXPECT_EQ(Runs(), (std::vector<std::string>{"2026-03-02T22:00:00 n", "2026-03-02T22:30:00 n",
+                                                "2026-03-02T23:00:00 n", "2026-03-02T23:30:00 n",
+                                                "2026-03-03T00:00:00 n", "2026-03-03T00:30:00 n",
+                                                "2026-03-03T01:00:00 n", "2026-03-03T01:30:00 n",
+                                                "2026-03-03T22:00:00 n", "2026-03-03T22:30:00 n"}));
+}
+
+// A window of 24 hours from 08:00 goes on over midnight: a moment before 08:00 belongs to the
+// window of the day before.
+TEST_F(TaskTest, WholeDayWindowRepeatsAroundTheClock) {
+    SetNow(At(2026, 3, 2, 7));
+    TSchedulerTask* task = AddTask("w", [](auto& t) {
+        Daily(t, At(2026, 3, 2, 8));
+        WithinDay(t, TSchedulerThroughoutDayMode::Minutes, 240, 8 * kOneHour, 8 * kOneHour);
+    });
+    task->SetEnabled(true);
+    AdvanceSeconds(29 * 3600 + 60);
+    EXPECT_EQ(Runs(), (std::vector<std::string>{"2026-03-02T08:00:00 w", "2026-03-02T12:00:00 w",
+                                                "2026-03-02T16:00:00 w", "2026-03-02T20:00:00 w",
+                                                "2026-03-03T00:00:00 w", "2026-03-03T04:00:00 w",
+                                                "2026-03-03T08:00:00 w", "2026-03-03T12:00:00 w"}));
+    EXPECT_EQ(task->WorkData().AnchorTime(), At(2026, 3, 3, 12)); // every run moves the anchor
+}
+
+TEST_F(TaskTest, TracksInsideAWindowUntilARunFallsAfterIt) {
+    SetNow(At(2026, 3, 2, 7));
+    TSchedulerTask* task = AddTask("k", [](auto& t) {
+        Daily(t, At(2026, 2, 27, 8));
+        WithinDay(t, TSchedulerThroughoutDayMode::Tracks, 2, 8 * kOneHour, 12 * kOneHour);
+    });
+    task->SetEnabled(true);
+    const auto finishTracksAt = [&](TDateTime moment, int tracks) {
+        clock_->SetLocalTime(moment);
+        for (int i = 0; i < tracks; ++i) {
+            scheduler_->NotifyTrackFinished();
+            scheduler_->NotifyTrackStarted();
+        }
+    };
+    AdvanceSeconds(3600);
+    EXPECT_EQ(task->WorkData().Kind(), Kind::OnEndOfTrack);
+    finishTracksAt(At(2026, 3, 2, 9), 1);
+    finishTracksAt(At(2026, 3, 2, 9, 5), 1);
+    finishTracksAt(At(2026, 3, 2, 11, 59), 2);
+    finishTracksAt(At(2026, 3, 2, 12, 30), 2);
+    finishTracksAt(At(2026, 3, 2, 13), 4); // the day's repetition has ended
+    EXPECT_EQ(Runs(), (std::vector<std::string>{"2026-03-02T08:00:00 k", "2026-03-02T09:05:00 k",
+                                                "2026-03-02T11:59:00 k", "2026-03-02T12:30:00 k"}));
+    EXPECT_EQ(task->WorkData().Kind(), Kind::OnTime);
+    EXPECT_EQ(task->WorkData().Time(), At(2026, 3, 3, 8));
+}
+
+// --- repetition over days -------------------------------------------------------------------
+
+TEST_F(TaskTest, MonthlyOnThe31stAcrossMonths) {
+    TSchedulerTask* task = AddTask("end", [](auto& t) {
+        Daily(t, At(2026, 1, 31, 7));
+        t.Recurrence().SetEveryKind(TSchedulerRecurrenceKind::Monthly);
+    });
+    task->SetEnabled(true);
+    for (int i = 0; i < 5; ++i) {
+        WakeAt(task->WorkData().Time() - 2 * kOneSecond);
+        AdvanceSeconds(3);
+    }
+    EXPECT_EQ(Runs(),
+              (std::vector<std::string>{"2026-03-31T07:00:00 end", "2026-04-30T07:00:00 end",
+                                        "2026-05-31T07:00:00 end", "2026-06-30T07:00:00 end",
+                                        "2026-07-31T07:00:00 end"}));
+}
+
+TEST_F(TaskTest, TriggeredKindsWithRecurrenceRunAfterwardsAtMoments) {
+    TSchedulerTask* task = AddTask("q", [](auto& t) {
+        t.Event().SetKind(Kind::OnEndOfQueue);
+        t.Recurrence().SetEnabled(true);
+    });
+    task->SetEnabled(true);
+    SetNow(At(2026, 3, 2, 10, 15));
+    scheduler_->NotifyEndOfQueue();
+    EXPECT_EQ(Runs(), std::vector<std::string>{"2026-03-02T10:15:00 q"});
+    EXPECT_EQ(task->WorkData().Kind(), Kind::OnTime);
+    EXPECT_TRUE(SameMoment(task->WorkData().Time(), At(2026, 3, 3, 10, 15)));
+    scheduler_->NotifyEndOfQueue(); // now waits for the moment
+    EXPECT_EQ(Runs().size(), 1u);
+}
+
+// --- tracks and running actions -------------------------------------------------------------
+
+TEST_F(TaskTest, WaitsForThePlayingTrackToFinish) {
+    TSchedulerTask* task = AddTask("wait", [](auto& t) {
+        t.Event().SetDateTime(At(2026, 3, 2, 9, 0, 5));
+        t.Event().SetWaitForTrackToFinish(true);
+    });
+    task->SetEnabled(true);
+    scheduler_->trackPlaying = true;
+    AdvanceSeconds(5);
+    EXPECT_TRUE(Runs().empty());
+    EXPECT_TRUE(task->Enabled());
+    EXPECT_EQ(task->WorkData().Kind(), Kind::OnEndOfTrack);
+    EXPECT_EQ(task->WorkData().Counter(), 1);
+    EXPECT_EQ(task->Event().LastActionTime(), At(2026, 3, 2, 9, 0, 5));
+    AdvanceSeconds(60);
+    scheduler_->NotifyTrackFinished(); // the next track already plays: wait again
+    EXPECT_TRUE(Runs().empty());
+    scheduler_->trackPlaying = false;
+    AdvanceSeconds(60);
+    scheduler_->NotifyTrackFinished();
+    EXPECT_EQ(Runs(), std::vector<std::string>{"2026-03-02T09:02:05 wait"});
+    EXPECT_FALSE(task->Enabled());
+}
+
+TEST_F(TaskTest, CountsFinishedTracksAndAnnouncesTheLastOne) {
+    struct Case {
+        int count;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {3,
+         {"c:Scheduled", "finished", "started", "finished", "started", "c:LastTrackStarted",
+          "finished", "c:BeforeExecute", "c:Execute"}},
+        {1, {"c:Scheduled", "c:LastTrackStarted", "finished", "c:BeforeExecute", "c:Execute"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        ActionLog().clear();
+        TSchedulerTask* task = AddTask("c", [&](auto& t) { t.Event().SetCount(c.count); });
+        task->SetEnabled(true);
+        for (int i = 0; i < c.count; ++i) {
+            if (i > 0) {
+                ActionLog().push_back("started");
+                scheduler_->NotifyTrackStarted();
+            }
+            ActionLog().push_back("finished");
+            scheduler_->NotifyTrackFinished();
+        }
+        EXPECT_EQ(ActionLog(), c.log);
+        EXPECT_FALSE(task->Enabled());
+        delete task;
+    }
+}
+
+TEST_F(TaskTest, RunningActionHoldsTheTaskUntilItFinishes) {
+    TSchedulerTask* task = AddTask("r", [](auto& t) { Daily(t, At(2026, 3, 2, 9, 0, 5)); });
+    action_->runsOn = true;
+    task->SetEnabled(true);
+    AdvanceSeconds(5);
+    EXPECT_TRUE(task->IsRunning());
+    EXPECT_TRUE(task->Enabled());
+    EXPECT_FALSE(task->IsActive());
+    const TDateTime armed = task->WorkData().Time();
+    WakeAt(At(2026, 3, 3, 9, 0, 5)); // the next occurrence passes while it runs
+    EXPECT_EQ(Runs().size(), 1u);
+    EXPECT_EQ(task->WorkData().Time(), armed); // not re-armed
+
+    action_->running = false;
+    task->ActionsFinished();
+    EXPECT_TRUE(task->IsActive());
+    EXPECT_EQ(task->WorkData().Time(), At(2026, 3, 3, 9, 0, 5));
+    AdvanceSeconds(2);
+    EXPECT_EQ(Runs().size(), 2u);
+    EXPECT_TRUE(task->IsRunning());
+    ActionLog().clear();
+    task->SetEnabled(false);
+    EXPECT_EQ(ActionLog(), std::vector<std::string>{"r:Cancel"});
+    EXPECT_FALSE(task->IsRunning());
+}
+
+TEST_F(TaskTest, ActionsTickWhileTheMomentIsAhead) {
+    AddTask("tick", [](auto& t) {
+        t.Event().SetDateTime(At(2026, 3, 2, 9, 0, 3));
+    })->SetEnabled(true);
+    AdvanceSeconds(5);
+    EXPECT_EQ(action_->ticks, 2); // at 09:00:01 and 09:00:02; the run at 09:00:03 disables it
+}
+
+// --- edits, notifications, freeing ----------------------------------------------------------
+
+TEST_F(TaskTest, EffectiveEditsDisableTheTask) {
+    struct Case {
+        const char* name;
+        std::function<void(TSchedulerTask&)> edit;
+        bool staysEnabled;
+    };
+    const Case cases[] = {
+        {"rename", [](auto& t) { t.SetName("other"); }, false},
+        {"same name", [](auto& t) { t.SetName("e"); }, true},
+        {"event moment", [](auto& t) { t.Event().SetInterval(kOneHour); }, false},
+        {"same interval", [](auto& t) { t.Event().SetInterval(DefaultInterval()); }, true},
+        {"wait for track, a plain field", [](auto& t) { t.Event().SetWaitForTrackToFinish(true); },
+         true},
+        {"same every", [](auto& t) { t.Recurrence().SetEvery(1); }, false},
+        {"throughout-day value", [](auto& t) { t.RecurrenceThroughoutDay().SetValue(4); }, false},
+        {"enable again", [](auto& t) { t.SetEnabled(true); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSchedulerTask* task =
+            AddTask("e", [](auto& t) { t.Event().SetInterval(DefaultInterval()); });
+        task->SetEnabled(true);
+        const TDateTime armed = task->WorkData().Time();
+        AdvanceSeconds(2);
+        c.edit(*task);
+        EXPECT_EQ(task->Enabled(), c.staysEnabled);
+        if (c.staysEnabled) {
+            EXPECT_EQ(task->WorkData().Time(), armed); // not re-armed
+        }
+        delete task;
+    }
+}
+
+TEST_F(TaskTest, TaskChangesReachTheSchedulerOncePerUpdate) {
+    TSchedulerTask* task = AddTask("u", [](auto&) {});
+    listener_.changed = 0;
+    task->BeginUpdate();
+    task->SetName("v");
+    task->Event().SetCount(2);
+    task->SetEnabled(true);
+    EXPECT_EQ(listener_.changed, 0);
+    task->EndUpdate();
+    EXPECT_EQ(listener_.changed, 1);
+}
+
+TEST_F(TaskTest, FreeingATaskTakesItOutOfItsList) {
+    TSchedulerTask* first = AddTask("a", [](auto&) {});
+    AddTask("b", [](auto&) {});
+    listener_.changed = 0;
+    delete first;
+    ASSERT_EQ(scheduler_->Tasks().Count(), 1u);
+    EXPECT_EQ(scheduler_->Tasks()[0]->Name(), "b");
+    scheduler_->Tasks().Delete(0);
+    EXPECT_TRUE(scheduler_->Tasks().IsEmpty());
+    EXPECT_EQ(listener_.changed, 0);
+}
+
+TEST_F(TaskTest, EndOfQueueOrPlaylistReachesOnlyActiveTasksWaitingForIt) {
+    TSchedulerTask* task = AddTask("end", [](auto& t) { t.Event().SetKind(Kind::OnEndOfQueue); });
+    task->SetEnabled(true);
+    task->SetEnabled(false);
+    scheduler_->NotifyEndOfQueue();
+    task->SetEnabled(true);
+    scheduler_->NotifyEndOfPlaylist();
+    scheduler_->NotifyTrackFinished();
+    EXPECT_TRUE(Runs().empty());
+    scheduler_->NotifyEndOfQueue();
+    EXPECT_EQ(Runs(), std::vector<std::string>{"2026-03-02T09:00:00 end"});
+}
+
+TEST_F(TaskTest, NewTasksGetDistinctBracedGuids) {
+    TSchedulerTask a(nullptr), b(nullptr);
+    EXPECT_NE(a.ID(), b.ID());
+    for (const std::string& id : {a.ID(), b.ID()}) {
+        ASSERT_EQ(id.size(), 38u) << id;
+        EXPECT_EQ(id.front(), '{');
+        EXPECT_EQ(id.back(), '}');
+        for (size_t i = 1; i < 37; ++i) {
+            if (i == 9 || i == 14 || i == 19 || i == 24)
+                EXPECT_EQ(id[i], '-') << id;
+            else
+                EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(id[i]))) << id;
+        }
+    }
+}
+
+// --- loading --------------------------------------------------------------------------------
+
+TEST_F(TaskTest, LoadingTakesDefaultsAndArmsAnEnabledTask) {
+    TBRXXMLDocument doc;
+    ASSERT_TRUE(
+        doc.LoadFromString(
+               "<tasks><task/><task id='x' name='n' enabled='true'>"
+               "<event type='1' value='0.5'/><actions><action class='TSchedulerRecordingAction'/>"
+               "</actions></task></tasks>")
+            .Complete());
+    scheduler_->Tasks().DataLoad(TBRXXMLNode(doc.Native().first_child()));
+    ASSERT_EQ(scheduler_->Tasks().Count(), 2u);
+    const TSchedulerTask& empty = *scheduler_->Tasks()[0];
+    EXPECT_EQ(empty.ID(), "");
+    EXPECT_EQ(empty.Name(), "");
+    EXPECT_FALSE(empty.Enabled());
+    EXPECT_EQ(empty.Event().Kind(), Kind::OnTime);
+    EXPECT_EQ(empty.Event().DateTime(), 0);
+    EXPECT_EQ(empty.RecurrenceThroughoutDay().Value(), 1);
+    EXPECT_EQ(empty.Recurrence().Every(), 1);
+    EXPECT_TRUE(empty.Actions().IsEmpty());
+    const TSchedulerTask& armed = *scheduler_->Tasks()[1];
+    EXPECT_TRUE(armed.Enabled());
+    EXPECT_EQ(armed.WorkData().Time(), At(2026, 3, 2, 21));
+    EXPECT_EQ(ActionLog(), std::vector<std::string>{"n:Scheduled"});
+}
+
+TEST_F(TaskTest, AssignCopiesTheStoredTaskWithItsIdAndArmsTheCopy) {
+    TSchedulerTask* source = AddTask("s", [](auto& t) { Daily(t, At(2026, 3, 2, 10)); });
+    static_cast<TRecordingAction*>(source->Actions()[0])->setting = 3;
+    source->SetEnabled(true);
+    TSchedulerTask* copy = scheduler_->Tasks().Add();
+    copy->Assign(*source);
+    EXPECT_EQ(copy->ID(), source->ID());
+    EXPECT_EQ(copy->Name(), "s");
+    EXPECT_TRUE(copy->Enabled());
+    EXPECT_EQ(copy->WorkData().Time(), At(2026, 3, 2, 10));
+    ASSERT_EQ(copy->Actions().Count(), 1u);
+    EXPECT_EQ(copy->Actions()[0]->Task(), copy);
+    EXPECT_EQ(static_cast<TRecordingAction*>(copy->Actions()[0])->setting, 3);
+}
+
+// --- daylight saving ------------------------------------------------------------------------
+
+namespace {
+class DaylightSavingTest : public TaskTest {
+protected:
+    const char* TimeZone() const override { return kBerlin; }
+};
+} // namespace
+
+// 29 March 2026 skips 02:00-03:00, 25 October 2026 repeats 02:00-03:00.
+TEST_F(DaylightSavingTest, SkippedMomentIsDueAfterTheGapAndARepeatedOneRunsOnce) {
+    SetNow(At(2026, 3, 28, 2));
+    TSchedulerTask* task = AddTask("dst", [](auto& t) { Daily(t, At(2026, 3, 1, 2, 30)); });
+    task->SetEnabled(true);
+    AdvanceSeconds(49 * 3600);
+    EXPECT_EQ(Runs(),
+              (std::vector<std::string>{"2026-03-28T02:30:00 dst", "2026-03-29T03:00:00 dst",
+                                        "2026-03-30T02:30:00 dst"}));
+    Runs().clear();
+    SetNow(At(2026, 10, 24, 23));
+    task->SetEnabled(false);
+    task->SetEnabled(true);
+    AdvanceSeconds(29 * 3600);
+    EXPECT_EQ(Runs(),
+              (std::vector<std::string>{"2026-10-25T02:30:00 dst", "2026-10-26T02:30:00 dst"}));
+}
