@@ -1,0 +1,254 @@
+// Media library, playlists and the playlist manager.
+#include "Playlists.h"
+
+#include "host/api/apiPlayer.h"
+#include "runtime/base/Exceptions.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace fs = std::filesystem;
+
+fs::path TVEMOMediaLibrary::Resolve(const fs::path& path) const {
+    return (path.is_absolute() ? path : base_ / path).lexically_normal();
+}
+
+std::string TVEMOMediaLibrary::Display(const fs::path& path) const {
+    fs::path relative = Resolve(path).lexically_relative(base_.lexically_normal());
+    if (!base_.empty() && !relative.empty() && *relative.begin() != "..")
+        return relative.generic_string();
+    return path.generic_string();
+}
+
+void TVEMOMediaLibrary::Define(const fs::path& path, TInfo info) {
+    files_[Resolve(path)] = std::move(info);
+}
+
+std::optional<TVEMOMediaLibrary::TInfo> TVEMOMediaLibrary::Find(const fs::path& path) const {
+    const fs::path resolved = Resolve(path);
+    if (auto it = files_.find(resolved); it != files_.end())
+        return it->second;
+    std::error_code error;
+    if (fs::is_regular_file(resolved, error))
+        return TInfo{};
+    return std::nullopt;
+}
+
+TVEMOPlaylistItem::TVEMOPlaylistItem(fs::path fileName, std::string title, double seconds)
+    : fileName_(std::move(fileName)), title_(std::move(title)),
+      seconds_(seconds > 0 ? seconds : 0) {
+    if (title_.empty())
+        title_ = fileName_.stem().string();
+}
+
+void* TVEMOPlaylistItem::FindInterface(const GUID& iid) {
+    if (iid == IID_TVEMOPlaylistItem)
+        return this;
+    if (iid == IID_IVEMOPropertyList)
+        return static_cast<IVEMOPropertyList*>(this);
+    return TVEMOComObject::FindInterface(iid);
+}
+
+HRESULT VEMO_STDCALL TVEMOPlaylistItem::GetValueAsInt32(int32_t, int32_t*) {
+    return VEMO_E_INVALIDARG;
+}
+
+HRESULT VEMO_STDCALL TVEMOPlaylistItem::GetValueAsFloat(int32_t propertyId, double* value) {
+    if (!value || propertyId != VEMO_PLAYLISTITEM_PROPID_DURATION)
+        return VEMO_E_INVALIDARG;
+    *value = seconds_;
+    return VEMO_S_OK;
+}
+
+HRESULT VEMO_STDCALL TVEMOPlaylistItem::GetValueAsObject(int32_t propertyId, const GUID& iid,
+                                                         void** value) {
+    if (!value)
+        return VEMO_E_INVALIDARG;
+    *value = nullptr;
+    switch (propertyId) {
+    case VEMO_PLAYLISTITEM_PROPID_TITLE:
+        return MakeHostString(title_)->QueryInterface(iid, value);
+    case VEMO_PLAYLISTITEM_PROPID_FILENAME:
+        if (removed_)
+            return VEMO_E_INVALIDARG;
+        return MakeHostString(fileName_.string())->QueryInterface(iid, value);
+    case VEMO_PLAYLISTITEM_PROPID_PLAYLIST:
+        if (!playlist_)
+            return VEMO_E_INVALIDARG;
+        return static_cast<IVEMOPlaylist*>(playlist_)->QueryInterface(iid, value);
+    default:
+        return VEMO_E_INVALIDARG;
+    }
+}
+
+std::string TVEMOPlaylistItem::Describe() const {
+    std::string text = '"' + title_ + "\" (";
+    if (playlist_)
+        text += playlist_->Name() + ' ' + std::to_string(playlist_->IndexOf(this) + 1) + '/' +
+                std::to_string(playlist_->GetItemCount());
+    else
+        text += removed_ ? "removed" : "file";
+    return text + ')';
+}
+
+TVEMOPlaylist::~TVEMOPlaylist() {
+    for (const TComPtr<TVEMOPlaylistItem>& item : items_) {
+        item->playlist_ = nullptr;
+        item->removed_ = true;
+    }
+}
+
+void* TVEMOPlaylist::FindInterface(const GUID& iid) {
+    if (iid == IID_TVEMOPlaylist)
+        return this;
+    return TVEMOComObject::FindInterface(iid);
+}
+
+HRESULT VEMO_STDCALL TVEMOPlaylist::GetItem(int32_t index, const GUID& iid, void** item) {
+    if (!item)
+        return VEMO_E_INVALIDARG;
+    *item = nullptr;
+    TVEMOPlaylistItem* found = Item(index);
+    if (!found)
+        return VEMO_E_INVALIDARG;
+    return static_cast<IVEMOPlaylistItem*>(found)->QueryInterface(iid, item);
+}
+
+HRESULT VEMO_STDCALL TVEMOPlaylist::GetValueAsInt32(int32_t propertyId, int32_t* value) {
+    if (!value || propertyId != VEMO_PLAYLIST_PROPID_PLAYING_INDEX)
+        return VEMO_E_INVALIDARG;
+    *value = playingIndex_;
+    return VEMO_S_OK;
+}
+
+HRESULT VEMO_STDCALL TVEMOPlaylist::GetValueAsFloat(int32_t propertyId, double* value) {
+    int32_t index = 0;
+    HRESULT result = GetValueAsInt32(propertyId, &index);
+    if (VEMOSucceeded(result))
+        *value = index;
+    return result;
+}
+
+HRESULT VEMO_STDCALL TVEMOPlaylist::GetValueAsObject(int32_t propertyId, const GUID& iid,
+                                                     void** value) {
+    if (!value)
+        return VEMO_E_INVALIDARG;
+    *value = nullptr;
+    if (propertyId == VEMO_PLAYLIST_PROPID_NAME)
+        return MakeHostString(name_)->QueryInterface(iid, value);
+    if (propertyId == VEMO_PLAYLIST_PROPID_ID)
+        return MakeHostString(id_)->QueryInterface(iid, value);
+    return VEMO_E_INVALIDARG;
+}
+
+HRESULT VEMO_STDCALL TVEMOPlaylist::SetValueAsInt32(int32_t propertyId, int32_t value) {
+    if (propertyId != VEMO_PLAYLIST_PROPID_PLAYING_INDEX || !SetPlayingIndex(value))
+        return VEMO_E_INVALIDARG;
+    return VEMO_S_OK;
+}
+
+TVEMOPlaylistItem* TVEMOPlaylist::Add(TComPtr<TVEMOPlaylistItem> item) {
+    item->playlist_ = this;
+    item->removed_ = false;
+    items_.push_back(std::move(item));
+    if (playingIndex_ < 0)
+        playingIndex_ = 0;
+    return items_.back().Get();
+}
+
+void TVEMOPlaylist::Remove(int32_t index) {
+    if (index < 0 || index >= GetItemCount())
+        return;
+    const TComPtr<TVEMOPlaylistItem> item = items_[static_cast<size_t>(index)];
+    items_.erase(items_.begin() + index);
+    item->playlist_ = nullptr;
+    item->removed_ = true;
+    if (index < playingIndex_)
+        --playingIndex_;
+    playingIndex_ = std::min(playingIndex_, GetItemCount() - 1);
+}
+
+TVEMOPlaylistItem* TVEMOPlaylist::Item(int32_t index) const {
+    if (index < 0 || index >= static_cast<int32_t>(items_.size()))
+        return nullptr;
+    return items_[static_cast<size_t>(index)].Get();
+}
+
+int32_t TVEMOPlaylist::IndexOf(const TVEMOPlaylistItem* item) const {
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].Get() == item)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+bool TVEMOPlaylist::SetPlayingIndex(int32_t index) {
+    if (index < 0 || index >= GetItemCount())
+        return false;
+    playingIndex_ = index;
+    return true;
+}
+
+HRESULT VEMO_STDCALL TVEMOPlaylistManager::GetActivePlaylist(IVEMOPlaylist** playlist) {
+    if (!playlist)
+        return VEMO_E_INVALIDARG;
+    *playlist = nullptr;
+    if (!active_)
+        return VEMO_E_FAIL;
+    return static_cast<IVEMOPlaylist*>(active_)->QueryInterface(IID_IVEMOPlaylist,
+                                                                reinterpret_cast<void**>(playlist));
+}
+
+HRESULT VEMO_STDCALL TVEMOPlaylistManager::GetLoadedPlaylist(int32_t index,
+                                                             IVEMOPlaylist** playlist) {
+    if (!playlist)
+        return VEMO_E_INVALIDARG;
+    *playlist = nullptr;
+    if (index < 0 || index >= GetLoadedPlaylistCount())
+        return VEMO_E_INVALIDARG;
+    TComPtr<IVEMOPlaylist> found(playlists_[static_cast<size_t>(index)].Get());
+    *playlist = found.Detach();
+    return VEMO_S_OK;
+}
+
+int32_t VEMO_STDCALL TVEMOPlaylistManager::GetLoadedPlaylistCount() {
+    return static_cast<int32_t>(playlists_.size());
+}
+
+HRESULT VEMO_STDCALL TVEMOPlaylistManager::GetLoadedPlaylistByID(IVEMOString* id,
+                                                                 IVEMOPlaylist** playlist) {
+    if (!playlist)
+        return VEMO_E_INVALIDARG;
+    *playlist = nullptr;
+    const std::string wanted = HostStringToUtf8(id);
+    for (const TComPtr<TVEMOPlaylist>& candidate : playlists_)
+        if (!wanted.empty() && candidate->Id() == wanted) {
+            TComPtr<IVEMOPlaylist> found(candidate.Get());
+            *playlist = found.Detach();
+            return VEMO_S_OK;
+        }
+    return VEMO_E_INVALIDARG;
+}
+
+TVEMOPlaylist* TVEMOPlaylistManager::Add(const std::string& name, std::string id) {
+    ++created_;
+    if (id.empty()) {
+        char generated[48];
+        std::snprintf(generated, sizeof generated, "{00000000-0000-0000-0000-%012d}", created_);
+        id = generated;
+    }
+    for (const TComPtr<TVEMOPlaylist>& playlist : playlists_)
+        if (playlist->Name() == name || playlist->Id() == id)
+            throw EInvalidArgument("a playlist named \"" + name + "\" or with the id " + id +
+                                   " exists already");
+    playlists_.push_back(MakeComObject<TVEMOPlaylist>(name, id));
+    if (!active_)
+        active_ = playlists_.back().Get();
+    return playlists_.back().Get();
+}
+
+TVEMOPlaylist* TVEMOPlaylistManager::FindByName(const std::string& name) const {
+    for (const TComPtr<TVEMOPlaylist>& playlist : playlists_)
+        if (playlist->Name() == name)
+            return playlist.Get();
+    return nullptr;
+}

@@ -1,0 +1,144 @@
+// The host's media: the library of known files, playlists with their tracks, and the
+// playlist manager service.
+#pragma once
+
+#include "HostObjects.h"
+
+#include "host/api/apiPlaylists.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TVEMOPlaylist;
+
+// The files the host knows, with their lengths: the player decodes nothing, so a file's
+// length comes from a playlist's #EXTINF or from whoever declared the file.
+class TVEMOMediaLibrary {
+public:
+    struct TInfo {
+        double seconds = 0; // 0: unknown, the track plays until stopped
+        std::string title;  // empty: the file's name without its extension
+    };
+
+    // Paths are made absolute (against the base folder) and normalized.
+    void SetBaseFolder(std::filesystem::path folder) { base_ = std::move(folder); }
+    std::filesystem::path Resolve(const std::filesystem::path& path) const;
+    // Relative to the base folder when inside it: what the log shows.
+    std::string Display(const std::filesystem::path& path) const;
+
+    void Define(const std::filesystem::path& path, TInfo info);
+    // Declared files; a file that is only on disk answers its length as unknown.
+    std::optional<TInfo> Find(const std::filesystem::path& path) const;
+
+private:
+    std::filesystem::path base_;
+    std::map<std::filesystem::path, TInfo> files_;
+};
+
+class TVEMOPlaylistItem : public TVEMOComObject<IVEMOPlaylistItem> {
+public:
+    TVEMOPlaylistItem(std::filesystem::path fileName, std::string title, double seconds);
+
+    HRESULT VEMO_STDCALL Reset() override { return VEMO_E_NOTIMPL; }
+    HRESULT VEMO_STDCALL GetValueAsInt32(int32_t propertyId, int32_t* value) override;
+    HRESULT VEMO_STDCALL GetValueAsObject(int32_t propertyId, const GUID& iid,
+                                          void** value) override;
+    HRESULT VEMO_STDCALL SetValueAsFloat(int32_t, double) override { return VEMO_E_INVALIDARG; }
+    HRESULT VEMO_STDCALL SetValueAsInt32(int32_t, int32_t) override { return VEMO_E_INVALIDARG; }
+    HRESULT VEMO_STDCALL SetValueAsObject(int32_t, IVEMOUnknown*) override {
+        return VEMO_E_INVALIDARG;
+    }
+    HRESULT VEMO_STDCALL GetValueAsFloat(int32_t propertyId, double* value) override;
+
+    const std::filesystem::path& FileName() const { return fileName_; }
+    const std::string& Title() const { return title_; }
+    double Seconds() const { return seconds_; }
+    // Null for a file outside any playlist and once removed.
+    TVEMOPlaylist* Playlist() const { return playlist_; }
+    bool IsRemoved() const { return removed_; }
+    // `"Title" (Playlist 2/5)`, or `"Title" (file)`.
+    std::string Describe() const;
+
+private:
+    friend class TVEMOPlaylist;
+    void* FindInterface(const GUID& iid) override;
+
+    std::filesystem::path fileName_;
+    std::string title_;
+    double seconds_;
+    TVEMOPlaylist* playlist_ = nullptr;
+    bool removed_ = false;
+};
+
+class TVEMOPlaylist : public TVEMOComObject<IVEMOPlaylist, IVEMOPropertyList> {
+public:
+    TVEMOPlaylist(std::string name, std::string id) : name_(std::move(name)), id_(std::move(id)) {}
+    ~TVEMOPlaylist() override;
+
+    HRESULT VEMO_STDCALL GetItem(int32_t index, const GUID& iid, void** item) override;
+    int32_t VEMO_STDCALL GetItemCount() override { return static_cast<int32_t>(items_.size()); }
+
+    HRESULT VEMO_STDCALL Reset() override { return VEMO_E_NOTIMPL; }
+    HRESULT VEMO_STDCALL GetValueAsInt32(int32_t propertyId, int32_t* value) override;
+    HRESULT VEMO_STDCALL GetValueAsObject(int32_t propertyId, const GUID& iid,
+                                          void** value) override;
+    HRESULT VEMO_STDCALL SetValueAsFloat(int32_t, double) override { return VEMO_E_INVALIDARG; }
+    HRESULT VEMO_STDCALL SetValueAsInt32(int32_t propertyId, int32_t value) override;
+    HRESULT VEMO_STDCALL SetValueAsObject(int32_t, IVEMOUnknown*) override {
+        return VEMO_E_INVALIDARG;
+    }
+    HRESULT VEMO_STDCALL GetValueAsFloat(int32_t propertyId, double* value) override;
+
+    const std::string& Name() const { return name_; }
+    const std::string& Id() const { return id_; }
+    // The first track added becomes the current one.
+    TVEMOPlaylistItem* Add(TComPtr<TVEMOPlaylistItem> item);
+    // The track stops answering its file name and playlist; the current index keeps
+    // pointing at the same position (the next track), clamped to the new count.
+    void Remove(int32_t index);
+    TVEMOPlaylistItem* Item(int32_t index) const;
+    int32_t IndexOf(const TVEMOPlaylistItem* item) const;
+    int32_t PlayingIndex() const { return playingIndex_; }
+    // False outside 0 .. count-1.
+    bool SetPlayingIndex(int32_t index);
+
+private:
+    void* FindInterface(const GUID& iid) override;
+
+    std::string name_;
+    std::string id_;
+    std::vector<TComPtr<TVEMOPlaylistItem>> items_;
+    int32_t playingIndex_ = -1;
+};
+
+class TVEMOPlaylistManager : public TVEMOComService<IVEMOServicePlaylistManager> {
+public:
+    HRESULT VEMO_STDCALL GetActivePlaylist(IVEMOPlaylist** playlist) override;
+    HRESULT VEMO_STDCALL GetLoadedPlaylist(int32_t index, IVEMOPlaylist** playlist) override;
+    int32_t VEMO_STDCALL GetLoadedPlaylistCount() override;
+    HRESULT VEMO_STDCALL GetLoadedPlaylistByID(IVEMOString* id, IVEMOPlaylist** playlist) override;
+
+    // An empty `id` gets "{00000000-0000-0000-0000-00000000000N}", N counting playlists
+    // created, so ids are the same on every run. The first playlist becomes the active one.
+    // Raises EInvalidArgument for a name or id already in use.
+    TVEMOPlaylist* Add(const std::string& name, std::string id = {});
+    TVEMOPlaylist* FindByName(const std::string& name) const;
+    TVEMOPlaylist* Active() const { return active_; }
+    void SetActive(TVEMOPlaylist* playlist) { active_ = playlist; }
+    size_t Count() const { return playlists_.size(); }
+
+private:
+    std::vector<TComPtr<TVEMOPlaylist>> playlists_;
+    TVEMOPlaylist* active_ = nullptr;
+    int created_ = 0;
+};
+
+// The concrete classes answer these identifiers, so the host can tell its own objects among
+// the interfaces plug-ins hand back.
+VEMO_DEFINE_IID(TVEMOPlaylistItem, 0xcd0cb8d8, 0x9387, 0x4408, 0xbd, 0xca, 0x45, 0xa6, 0xf6, 0x81,
+                0xa2, 0x79);
+VEMO_DEFINE_IID(TVEMOPlaylist, 0x7e3c7103, 0x32e1, 0x4515, 0xa3, 0x2f, 0xca, 0x6c, 0xaf, 0xbc, 0xc7,
+                0xc9);

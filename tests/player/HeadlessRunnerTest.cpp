@@ -1,0 +1,71 @@
+// The headless runner's handling of scripts that are wrong, and of the profile.
+#include "player/HeadlessRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class HeadlessRunner : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        options_.languageFolder = VEMO_TEST_LANG_DIR;
+        options_.pluginFolder = fs::path(VEMO_TEST_PLUGIN).parent_path();
+    }
+    int Run(const std::string& script) {
+        log_.str({});
+        errors_.str({});
+        return RunHeadlessText(script, "s.script", fs::current_path(), options_, log_, errors_);
+    }
+    TVEMOHeadlessOptions options_;
+    std::ostringstream log_, errors_;
+};
+
+TEST_F(HeadlessRunner, AnErrorNamesItsLineAndStops) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"bogus", "s.script:1: unknown command \"bogus\""},
+        {"# comment\n\nplaylist \"P\"\ntrack a.mp3 x:1", "s.script:4: not a length: \"x:1\""},
+        {"track a.mp3 10", "s.script:1: a track belongs to the playlist above it; there is none"},
+        {"play \"Nope\" 1", "s.script:1: no playlist named \"Nope\""},
+        {"note \"open", "s.script:1: the quoted text is not closed"},
+        {"advance 5x", "s.script:1: not a duration: \"5x\" (like 90s, 1h30m, 500ms)"},
+        {"clock 2025-01-06 09:00\nadvance to 2025-01-06 08:00",
+         "s.script:2: the moment has passed already"},
+        {"load\nload", "s.script:2: the plug-ins are loaded already"},
+        {"play\ntimezone UTC", "s.script:1: there is no playlist to play"},
+        {"file a.mp3 10\nplay file b.mp3", "s.script:2: playing the file failed with 0x80070057"},
+        {"language xx", "s.script:1: cannot read the language file"},
+    };
+    for (const auto& [script, error] : cases) {
+        SCOPED_TRACE(script);
+        EXPECT_EQ(Run(script), kHeadlessScriptError);
+        EXPECT_EQ(errors_.str().rfind(error, 0), 0u) << errors_.str();
+    }
+}
+
+TEST_F(HeadlessRunner, AGivenProfileIsUsedAsItIsAndWritesInItAreLogged) {
+    const fs::path profile =
+        fs::temp_directory_path() / ("vemo-headless-" + std::to_string(std::rand()));
+    options_.profile = profile;
+    EXPECT_EQ(Run("message \"VEMO.TestPlugin.Command\" 0 \"write notes.txt\"\n"
+                  "profile show notes.txt\n"),
+              kHeadlessOk)
+        << errors_.str();
+    EXPECT_TRUE(fs::exists(profile / "notes.txt"));
+    const std::string log = log_.str();
+    EXPECT_NE(log.find("2025-01-06T09:00:00.000 profile wrote notes.txt\n"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("| written by the test plug-in\n"), std::string::npos) << log;
+    fs::remove_all(profile);
+}
+
+} // namespace
