@@ -155,6 +155,10 @@ TEST_F(PlayerProtocol, ExtensionsAreAskedInOrderAndHearOfEverySelection) {
     EXPECT_EQ(Player().GetState(), VEMO_PLAYER_STATE_STOPPED);
     EXPECT_EQ(core_->UnregisterExtension(static_cast<IVEMOExtensionPlaybackQueue*>(deciding.Get())),
               VEMO_E_INVALIDARG);
+    core_->UnregisterExtension(static_cast<IVEMOExtensionPlaybackQueue*>(declining.Get()));
+    // The items name their owner, which keeps them: break the cycle.
+    declining->lastItem.Reset();
+    deciding->lastItem.Reset();
 }
 
 TEST_F(PlayerProtocol, AnExtensionAnsweringWithoutATrackStopsPlayback) {
