@@ -1,5 +1,34 @@
 // The module's one export and what happens when the module is loaded and unloaded.
+#include "actions/ActionRegistration.h"
+#include "actions/PlaybackService.h"
+#include "actions/VolumeAction.h"
+#include "core/SchedulerAction.h"
 #include "host/SchedulerPlugin.h"
+
+namespace {
+
+// The action classes are known from the moment the module is loaded until it is unloaded,
+// before any plug-in object exists and after the last one is gone.
+struct TModuleLifetime {
+    TModuleLifetime() {
+        try {
+            RegisterSchedulerActions();
+        } catch (...) {
+            ReportUnhandledException("registering the actions");
+        }
+    }
+    ~TModuleLifetime() {
+        try {
+            TSchedulerPlaybackService::ReleasePlayback();
+            TSchedulerVolumeController::StopFade();
+            TSchedulerActionRepository::Clear();
+        } catch (...) {
+            ReportUnhandledException("unloading the module");
+        }
+    }
+} g_moduleLifetime;
+
+} // namespace
 
 // Stores a new plug-in object, holding one reference, in `*header`.
 VEMO_PLUGIN_EXPORT HRESULT VEMO_STDCALL VEMOPluginGetHeader(IVEMOPlugin** header) {

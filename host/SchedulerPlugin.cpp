@@ -2,6 +2,7 @@
 #include "host/SchedulerPlugin.h"
 
 #include "actions/PlaybackService.h"
+#include "actions/VolumeAction.h"
 #include "host/ApiWrappers.h"
 #include "host/ModulePath.h"
 #include "host/PluginLocalization.h"
@@ -157,6 +158,7 @@ void TVEMOSchedulerPlugin::ShutDown(bool save) {
         SaveTasks();
     }
     // 3. End any scheduled playback and withdraw the playback-queue extension.
+    step("releasing the scheduled playback", [] { TSchedulerPlaybackService::ReleasePlayback(); });
     // 4. Remove the text source installed at start-up.
     if (installedLocalization_) {
         step("removing the localization", [] { LangSetFileClass(nullptr); });
@@ -189,6 +191,16 @@ void TVEMOSchedulerPlugin::HandleMessage(uint32_t message, int32_t param1, void*
         if (!scheduler_)
             return;
         switch (message) {
+        case VEMO_MSG_CMD_STOP:
+            TSchedulerPlaybackService::ReleasePlayback();
+            break;
+        case VEMO_MSG_EVENT_PLAYER_STATE:
+            TSchedulerPlaybackService::CheckStopped(param1);
+            break;
+        case VEMO_MSG_EVENT_PROPERTY_VALUE:
+            if (param1 == static_cast<int32_t>(VEMO_MSG_PROPERTY_VOLUME))
+                TSchedulerVolumeController::HostVolumeChanged();
+            break;
         case VEMO_MSG_EVENT_STREAM_START:
             scheduler_->OnTrackStarted();
             break;
