@@ -92,3 +92,13 @@ double PropertyAsFloat(IVEMOPropertyList* list, int32_t propertyId, double def) 
         return def;
     return value;
 }
+
+HRESULT Int32PropertyAsFloat(IVEMOPropertyList* list, int32_t propertyId, double* value) {
+    int32_t number = 0;
+    if (!value)
+        return VEMO_E_INVALIDARG;
+    const HRESULT result = list->GetValueAsInt32(propertyId, &number);
+    if (VEMOSucceeded(result))
+        *value = number;
+    return result;
+}

@@ -121,6 +121,9 @@ private:
     std::map<int32_t, TValue> values_;
 };
 
+// GetValueAsFloat for a list whose numbers are all int32: reads `propertyId` as int32.
+HRESULT Int32PropertyAsFloat(IVEMOPropertyList* list, int32_t propertyId, double* value);
+
 // Helpers for reading properties of any list; `def` when the read fails.
 double PropertyAsFloat(IVEMOPropertyList* list, int32_t propertyId, double def);
 template <class I> TComPtr<I> PropertyAsObject(IVEMOPropertyList* list, int32_t propertyId) {

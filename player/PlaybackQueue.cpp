@@ -75,21 +75,29 @@ bool TVEMOPlaybackQueue::IsOwnItem(IVEMOPropertyList* queueItem) {
     return owner && owner == IdentityOf(static_cast<IVEMOServicePlaybackQueue*>(this));
 }
 
-TVEMOPlaybackQueue::TChoice TVEMOPlaybackQueue::ChooseNext(TVEMOPlaylistItem* current,
-                                                           int32_t flags) {
+TVEMOPlaybackQueue::TChoice
+TVEMOPlaybackQueue::AskExtensions(bool previous, TVEMOPlaylistItem* current, int32_t flags) {
     for (const TExtension& e : Snapshot()) {
         if (!IsRegistered(e.identity.Get()))
             continue;
         TComPtr<IVEMOPropertyList> item(MakeComObject<TVEMOHostPropertyList>().Get());
         bool decided = false;
         try {
-            decided = e.extension->GetNext(current, flags, item.Get());
+            decided = previous ? e.extension->GetPrevious(current, flags, item.Get())
+                               : e.extension->GetNext(current, flags, item.Get());
         } catch (...) {
             ReportUnhandledException("a playback queue extension");
         }
         if (decided)
             return {true, item};
     }
+    return {};
+}
+
+TVEMOPlaybackQueue::TChoice TVEMOPlaybackQueue::ChooseNext(TVEMOPlaylistItem* current,
+                                                           int32_t flags) {
+    if (TChoice choice = AskExtensions(false, current, flags); choice.decided)
+        return choice;
     if (!userQueue_.empty())
         return {true, MakeItem(userQueue_.front().Get(), true)};
     if (current && current->Playlist()) {
@@ -102,19 +110,8 @@ TVEMOPlaybackQueue::TChoice TVEMOPlaybackQueue::ChooseNext(TVEMOPlaylistItem* cu
 
 TVEMOPlaybackQueue::TChoice TVEMOPlaybackQueue::ChoosePrevious(TVEMOPlaylistItem* current,
                                                                int32_t flags) {
-    for (const TExtension& e : Snapshot()) {
-        if (!IsRegistered(e.identity.Get()))
-            continue;
-        TComPtr<IVEMOPropertyList> item(MakeComObject<TVEMOHostPropertyList>().Get());
-        bool decided = false;
-        try {
-            decided = e.extension->GetPrevious(current, flags, item.Get());
-        } catch (...) {
-            ReportUnhandledException("a playback queue extension");
-        }
-        if (decided)
-            return {true, item};
-    }
+    if (TChoice choice = AskExtensions(true, current, flags); choice.decided)
+        return choice;
     if (!current)
         return {};
     TVEMOPlaylistItem* previous = current;

@@ -58,6 +58,8 @@ private:
     // The registered extensions, kept alive while they are called.
     std::vector<TExtension> Snapshot() const { return extensions_; }
     bool IsRegistered(IVEMOUnknown* identity) const;
+    // The first extension's item that decides, in registration order.
+    TChoice AskExtensions(bool previous, TVEMOPlaylistItem* current, int32_t flags);
     TComPtr<IVEMOPropertyList> MakeItem(TVEMOPlaylistItem* track, bool own);
 
     TVEMOPlayer* player_ = nullptr;

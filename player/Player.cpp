@@ -382,11 +382,7 @@ HRESULT VEMO_STDCALL TVEMOPlayer::GetValueAsInt32(int32_t propertyId, int32_t* v
 }
 
 HRESULT VEMO_STDCALL TVEMOPlayer::GetValueAsFloat(int32_t propertyId, double* value) {
-    int32_t flag = 0;
-    HRESULT result = GetValueAsInt32(propertyId, &flag);
-    if (VEMOSucceeded(result))
-        *value = flag;
-    return result;
+    return Int32PropertyAsFloat(this, propertyId, value);
 }
 
 HRESULT VEMO_STDCALL TVEMOPlayer::GetValueAsObject(int32_t, const GUID&, void** value) {

@@ -122,11 +122,7 @@ HRESULT VEMO_STDCALL TVEMOPlaylist::GetValueAsInt32(int32_t propertyId, int32_t*
 }
 
 HRESULT VEMO_STDCALL TVEMOPlaylist::GetValueAsFloat(int32_t propertyId, double* value) {
-    int32_t index = 0;
-    HRESULT result = GetValueAsInt32(propertyId, &index);
-    if (VEMOSucceeded(result))
-        *value = index;
-    return result;
+    return Int32PropertyAsFloat(this, propertyId, value);
 }
 
 HRESULT VEMO_STDCALL TVEMOPlaylist::GetValueAsObject(int32_t propertyId, const GUID& iid,
