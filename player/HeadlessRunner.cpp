@@ -358,6 +358,7 @@ private:
     void CmdProfile(const std::vector<TWord>& words);
     void CmdLanguage(const std::vector<TWord>& words);
     void CmdNote(const std::vector<TWord>& words);
+    void CmdNearest(const std::vector<TWord>& words);
     void CmdLoad(const std::vector<TWord>& words);
     void CmdUnload(const std::vector<TWord>& words);
     void CmdPlay(const std::vector<TWord>& words);
@@ -404,7 +405,7 @@ const std::map<std::string, TRunner::TCommand>& TRunner::Commands() {
         {"stop", {&TRunner::CmdStop, false}},         {"next", {&TRunner::CmdNext, false}},
         {"previous", {&TRunner::CmdPrevious, false}}, {"volume", {&TRunner::CmdVolume, false}},
         {"radio", {&TRunner::CmdRadio, false}},       {"advance", {&TRunner::CmdAdvance, false}},
-        {"message", {&TRunner::CmdMessage, false}},
+        {"message", {&TRunner::CmdMessage, false}},   {"nearest", {&TRunner::CmdNearest, false}},
     };
     return commands;
 }
@@ -592,6 +593,15 @@ void TRunner::CmdNote(const std::vector<TWord>& words) {
     for (size_t i = 1; i < words.size(); ++i)
         text += ' ' + words[i].text;
     Write(text);
+}
+
+// The nearest-task report as the host holds it now (the log shows it only when the task
+// changes), so a script can watch the countdown.
+void TRunner::CmdNearest(const std::vector<TWord>& words) {
+    Expect(words, 1, 1, "nearest");
+    const TVEMOHostCore::TNearestTask& nearest = core_->NearestTask();
+    Write(nearest.name ? "shown nearest task \"" + *nearest.name + "\" in " + std::to_string(nearest.seconds) + " s"
+                       : std::string("shown nearest task none"));
 }
 
 void TRunner::CmdLoad(const std::vector<TWord>& words) {

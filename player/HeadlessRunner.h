@@ -45,7 +45,7 @@ inline constexpr int kHeadlessSetupError = 2;  // the script, profile or languag
 //   volume 50% | volume 0.5 | radio on|off
 //   advance DURATION | advance to DATE TIME
 //   message NUMBER|"NAME" [PARAM1 ["TEXT" | int N | handle]]
-//   note TEXT
+//   note TEXT | nearest           (nearest: log the nearest-task report the host shows now)
 int RunHeadless(const TVEMOHeadlessOptions& options, std::ostream& log, std::ostream& errors);
 // The same with the script's text; relative paths are taken against `folder`, and errors
 // name the script `name`.
