@@ -17,7 +17,7 @@ TVEMOHostCore::TVEMOHostCore(const TOptions& options) {
         profilePath_ += static_cast<char>(fs::path::preferred_separator);
 
     dispatcher_ = std::make_unique<TVEMOMessageDispatcher>(log_);
-    playlists_ = std::make_unique<TVEMOPlaylistManager>();
+    playlists_ = std::make_unique<TVEMOPlaylistManager>(&log_);
     queue_ = std::make_unique<TVEMOPlaybackQueue>();
     player_ = std::make_unique<TVEMOPlayer>(log_, *dispatcher_, *queue_, *playlists_, library_);
     shutdown_ = std::make_unique<TVEMOShutdownService>(log_);

@@ -138,6 +138,11 @@ HRESULT VEMO_STDCALL TVEMOPlaylist::GetValueAsObject(int32_t propertyId, const G
 }
 
 HRESULT VEMO_STDCALL TVEMOPlaylist::SetValueAsInt32(int32_t propertyId, int32_t value) {
+    if (log_)
+        log_->Write("request Playlist.SetProperty \"" + name_ + "\" " +
+                    (propertyId == VEMO_PLAYLIST_PROPID_PLAYING_INDEX ? std::string("current-index")
+                                                                     : std::to_string(propertyId)) +
+                    " " + std::to_string(value));
     if (propertyId != VEMO_PLAYLIST_PROPID_PLAYING_INDEX || !SetPlayingIndex(value))
         return VEMO_E_INVALIDARG;
     return VEMO_S_OK;
@@ -236,7 +241,7 @@ TVEMOPlaylist* TVEMOPlaylistManager::Add(const std::string& name, std::string id
         if (playlist->Name() == name || playlist->Id() == id)
             throw EInvalidArgument("a playlist named \"" + name + "\" or with the id " + id +
                                    " exists already");
-    playlists_.push_back(MakeComObject<TVEMOPlaylist>(name, id));
+    playlists_.push_back(MakeComObject<TVEMOPlaylist>(name, id, log_));
     if (!active_)
         active_ = playlists_.back().Get();
     return playlists_.back().Get();

@@ -2,6 +2,7 @@
 // playlist manager service.
 #pragma once
 
+#include "HostLog.h"
 #include "HostObjects.h"
 
 #include "host/api/apiPlaylists.h"
@@ -75,7 +76,9 @@ private:
 
 class TVEMOPlaylist : public TVEMOComObject<IVEMOPlaylist, IVEMOPropertyList> {
 public:
-    TVEMOPlaylist(std::string name, std::string id) : name_(std::move(name)), id_(std::move(id)) {}
+    // `log`, when given, receives the plug-ins' writes of the current index.
+    TVEMOPlaylist(std::string name, std::string id, const TVEMOHostLog* log = nullptr)
+        : name_(std::move(name)), id_(std::move(id)), log_(log) {}
     ~TVEMOPlaylist() override;
 
     HRESULT VEMO_STDCALL GetItem(int32_t index, const GUID& iid, void** item) override;
@@ -110,12 +113,16 @@ private:
 
     std::string name_;
     std::string id_;
+    const TVEMOHostLog* log_;
     std::vector<TComPtr<TVEMOPlaylistItem>> items_;
     int32_t playingIndex_ = -1;
 };
 
 class TVEMOPlaylistManager : public TVEMOComService<IVEMOServicePlaylistManager> {
 public:
+    // The playlists it creates log the plug-ins' requests to `log` when one is given.
+    explicit TVEMOPlaylistManager(const TVEMOHostLog* log = nullptr) : log_(log) {}
+
     HRESULT VEMO_STDCALL GetActivePlaylist(IVEMOPlaylist** playlist) override;
     HRESULT VEMO_STDCALL GetLoadedPlaylist(int32_t index, IVEMOPlaylist** playlist) override;
     int32_t VEMO_STDCALL GetLoadedPlaylistCount() override;
@@ -132,6 +139,7 @@ public:
 
 private:
     std::vector<TComPtr<TVEMOPlaylist>> playlists_;
+    const TVEMOHostLog* log_;
     TVEMOPlaylist* active_ = nullptr;
     int created_ = 0;
 };
