@@ -140,8 +140,9 @@ HRESULT VEMO_STDCALL TVEMOPlaylist::GetValueAsObject(int32_t propertyId, const G
 HRESULT VEMO_STDCALL TVEMOPlaylist::SetValueAsInt32(int32_t propertyId, int32_t value) {
     if (log_)
         log_->Write("request Playlist.SetProperty \"" + name_ + "\" " +
-                    (propertyId == VEMO_PLAYLIST_PROPID_PLAYING_INDEX ? std::string("current-index")
-                                                                     : std::to_string(propertyId)) +
+                    (propertyId == VEMO_PLAYLIST_PROPID_PLAYING_INDEX
+                         ? std::string("current-index")
+                         : std::to_string(propertyId)) +
                     " " + std::to_string(value));
     if (propertyId != VEMO_PLAYLIST_PROPID_PLAYING_INDEX || !SetPlayingIndex(value))
         return VEMO_E_INVALIDARG;
