@@ -38,6 +38,34 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Whether the NUL-terminated `name` equals `expected`, without measuring `name` first: most
+// comparisons end at the first character.
+bool NameEquals(const char* name, std::string_view expected) {
+    // Stops at the terminator of a shorter name: `expected` holds no NUL.
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (name[i] != expected[i])
+            return false;
+    return name[expected.size()] == '\0';
+}
+
+// A NUL-terminated copy of a short text on the stack (pugixml takes C strings).
+class TCString {
+public:
+    explicit TCString(std::string_view text) {
+        if (text.size() < sizeof small_) {
+            std::memcpy(small_, text.data(), text.size());
+            small_[text.size()] = '\0';
+        } else {
+            large_.assign(text);
+        }
+    }
+    const char* c_str() const { return large_.empty() ? small_ : large_.c_str(); }
+
+private:
+    char small_[64];
+    std::string large_;
+};
+
 } // namespace
 
 namespace BRXText {
@@ -158,18 +186,16 @@ std::string FormatDateTime(TDateTime value) {
 // --- attributes -------------------------------------------------------------------------
 
 pugi::xml_attribute TBRXXMLAttributes::Find(std::string_view name) const {
-    for (pugi::xml_attribute a = node_.first_attribute(); a; a = a.next_attribute()) {
-        const char* n = a.name();
-        if (std::strlen(n) == name.size() && std::memcmp(n, name.data(), name.size()) == 0)
+    for (pugi::xml_attribute a = node_.first_attribute(); a; a = a.next_attribute())
+        if (NameEquals(a.name(), name))
             return a;
-    }
     return {};
 }
 
 pugi::xml_attribute TBRXXMLAttributes::FindOrAdd(std::string_view name) {
     pugi::xml_attribute a = Find(name);
     if (!a && node_)
-        a = node_.append_attribute(std::string(name).c_str());
+        a = node_.append_attribute(TCString(name).c_str());
     return a;
 }
 
@@ -189,7 +215,7 @@ std::string_view TBRXXMLAttributes::GetValueView(std::string_view name,
 
 void TBRXXMLAttributes::SetValue(std::string_view name, std::string_view value) {
     if (pugi::xml_attribute a = FindOrAdd(name))
-        a.set_value(std::string(value).c_str());
+        a.set_value(value.data(), value.size());
 }
 
 void TBRXXMLAttributes::Remove(std::string_view name) {
@@ -249,15 +275,12 @@ void TBRXXMLAttributes::SetValueAsDateTime(std::string_view name, TDateTime valu
 TBRXXMLNode TBRXXMLNode::Add(std::string_view name) {
     if (!node_)
         return {};
-    return TBRXXMLNode(node_.append_child(std::string(name).c_str()));
+    return TBRXXMLNode(node_.append_child(TCString(name).c_str()));
 }
 
 TBRXXMLNode TBRXXMLNode::FindNode(std::string_view name) const {
     for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        const char* n = child.name();
-        if (std::strlen(n) == name.size() && std::memcmp(n, name.data(), name.size()) == 0)
+        if (child.type() == pugi::node_element && NameEquals(child.name(), name))
             return TBRXXMLNode(child);
     }
     return {};
