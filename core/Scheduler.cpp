@@ -17,8 +17,28 @@ TSchedulerTasks::~TSchedulerTasks() {
     Clear();
 }
 
+void TSchedulerTasks::Clear() {
+    while (!IsEmpty())
+        Delete(Count() - 1);
+}
+
+void TSchedulerTasks::Delete(size_t index) {
+    if (index >= Count())
+        return;
+    Items(index)->listed_ = false;
+    Base::Delete(index);
+}
+
+std::unique_ptr<TSchedulerTask> TSchedulerTasks::Extract(const TSchedulerTask* task) {
+    std::unique_ptr<TSchedulerTask> owned = Base::Extract(task);
+    if (owned)
+        owned->listed_ = false;
+    return owned;
+}
+
 TSchedulerTask* TSchedulerTasks::Add() {
     TSchedulerTask* task = Base::Add(std::make_unique<TSchedulerTask>(scheduler_));
+    task->listed_ = true;
     TScheduler* scheduler = scheduler_;
     task->OnChanged = [scheduler](TSchedulerPersistent*) {
         scheduler->Changed();
@@ -143,7 +163,7 @@ void TScheduler::NotifyEndOfPlaylist() {
 }
 
 void TScheduler::DataLoad(TBRXXMLNode node) {
-    tasks_.DataLoad(node.FindOrCreateNode("tasks"));
+    tasks_.DataLoad(node.FindNode("tasks")); // an empty handle when missing: no tasks
 }
 
 void TScheduler::DataSave(TBRXXMLNode node) const {

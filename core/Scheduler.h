@@ -42,15 +42,19 @@ public:
     TScheduler* Scheduler() const { return scheduler_; }
 
     using Base::begin;
-    using Base::Clear;
     using Base::Count;
-    using Base::Delete;
     using Base::end;
-    using Base::Extract;
     using Base::IndexOf;
     using Base::IsEmpty;
     using Base::Items;
     using Base::operator[];
+
+    // Frees every task, last first.
+    void Clear();
+    // Frees the task at `index`.
+    void Delete(size_t index);
+    // Takes `task` out without freeing it; empty when it is not in the list.
+    std::unique_ptr<TSchedulerTask> Extract(const TSchedulerTask* task);
 
     // Appends a new, disabled task with a fresh ID whose changes reach the scheduler.
     // Signals nothing by itself.
@@ -159,7 +163,7 @@ public:
         return CheckDueClose(now, moment);
     }
 
-    // The child "tasks" (created when missing) holds the tasks.
+    // The first child "tasks" holds the tasks; without one the list stays empty.
     void DataLoad(TBRXXMLNode node) override;
     void DataSave(TBRXXMLNode node) const override;
 

@@ -15,8 +15,13 @@ bool RefuseOwnClass(const TSchedulerActionClass& self, const TSchedulerActionCla
     return &self != &other;
 }
 
-std::vector<const TSchedulerActionClass*>& RegisteredClasses() {
-    static std::vector<const TSchedulerActionClass*> classes;
+struct TRegistered {
+    std::string_view name; // measured once: every action read from a file is looked up
+    const TSchedulerActionClass* actionClass;
+};
+
+std::vector<TRegistered>& RegisteredClasses() {
+    static std::vector<TRegistered> classes;
     return classes;
 }
 
@@ -162,7 +167,7 @@ void TSchedulerActionRepository::Register(const TSchedulerActionClass& actionCla
     if (actionClass.IsAbstract())
         throw EInvalidArgument(std::string("Cannot register the abstract action class ") +
                                actionClass.name);
-    RegisteredClasses().push_back(&actionClass);
+    RegisteredClasses().push_back({actionClass.name, &actionClass});
 }
 
 size_t TSchedulerActionRepository::Count() {
@@ -173,13 +178,13 @@ const TSchedulerActionClass& TSchedulerActionRepository::Get(size_t index) {
     const auto& classes = RegisteredClasses();
     if (index >= classes.size())
         throw EInvalidArgument("Action class index out of range");
-    return *classes[index];
+    return *classes[index].actionClass;
 }
 
 const TSchedulerActionClass* TSchedulerActionRepository::Find(std::string_view name) {
-    for (const TSchedulerActionClass* actionClass : RegisteredClasses())
-        if (name == actionClass->name)
-            return actionClass;
+    for (const TRegistered& registered : RegisteredClasses())
+        if (registered.name == name)
+            return registered.actionClass;
     return nullptr;
 }
 

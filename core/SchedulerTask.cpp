@@ -5,7 +5,6 @@
 #include "runtime/base/Timer.h"
 
 #include <cmath>
-#include <cstdio>
 #include <random>
 
 namespace {
@@ -29,11 +28,18 @@ std::string NewTaskID() {
     }();
     const uint64_t high = (generator() & ~uint64_t{0xF000}) | 0x4000;
     const uint64_t low = (generator() & ~(uint64_t{3} << 62)) | (uint64_t{2} << 62);
-    char text[39];
-    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%04X-%012llX}",
-                  static_cast<unsigned>(high >> 32), static_cast<unsigned>((high >> 16) & 0xFFFF),
-                  static_cast<unsigned>(high & 0xFFFF), static_cast<unsigned>(low >> 48),
-                  static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
+    std::string text = "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    size_t at = text.size() - 1;
+    const auto put = [&](uint64_t bits, int digits) {
+        for (int i = 0; i < digits; ++i, bits >>= 4) {
+            if (text[--at] == '-')
+                --at;
+            text[at] = kHex[bits & 0xF];
+        }
+    };
+    put(low, 16);
+    put(high, 16);
     return text;
 }
 
@@ -101,7 +107,7 @@ TSchedulerTask::~TSchedulerTask() {
         ReportUnhandledException("freeing a task");
     }
     // Freed directly while still listed: the list must forget it without freeing it again.
-    if (scheduler_)
+    if (listed_ && scheduler_)
         if (std::unique_ptr<TSchedulerTask> self = scheduler_->Tasks().Extract(this))
             static_cast<void>(self.release());
 }
@@ -382,10 +388,11 @@ void TSchedulerTask::DataLoad(TBRXXMLNode node) {
     const TBRXXMLAttributes attributes = node.Attributes();
     id_ = attributes.GetValue("id");
     SetName(attributes.GetValueView("name"));
-    event_.DataLoad(node.FindOrCreateNode("event"));
-    recurrenceThroughoutDay_.DataLoad(node.FindOrCreateNode("recurrenceThroughoutDay"));
-    recurrence_.DataLoad(node.FindOrCreateNode("recurrence"));
-    actions_.DataLoad(node.FindOrCreateNode("actions"));
+    // A missing child is an empty handle, which answers every default.
+    event_.DataLoad(node.FindNode("event"));
+    recurrenceThroughoutDay_.DataLoad(node.FindNode("recurrenceThroughoutDay"));
+    recurrence_.DataLoad(node.FindNode("recurrence"));
+    actions_.DataLoad(node.FindNode("actions"));
     SetEnabled(attributes.GetValueAsBoolean("enabled", false));
 }
 

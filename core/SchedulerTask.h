@@ -166,6 +166,11 @@ private:
     TSchedulerRecurrence recurrence_;
     TSchedulerRecurrenceThroughoutDay recurrenceThroughoutDay_;
     TScheduler* scheduler_;
+    // In its scheduler's list: set and cleared by the list, so that freeing the whole list
+    // does not search it once per task.
+    bool listed_ = false;
     std::string name_;
     std::string id_;
+
+    friend class TSchedulerTasks;
 };
