@@ -3,6 +3,7 @@
 #include "actions/PlaybackService.h"
 
 #include "actions/HostPlaylists.h"
+#include "actions/ModuleState_p.h"
 #include "actions/PlaybackActions.h"
 #include "core/SchedulerTask.h"
 #include "host/ApiWrappers.h"
@@ -28,7 +29,7 @@ struct PlaybackState {
 };
 
 TrackEventGate g_gate;
-PlaybackState g_playback;
+TModuleState<PlaybackState> g_playback;
 
 using TLock = std::lock_guard<TBRXCriticalSection>;
 
@@ -45,30 +46,30 @@ HRESULT TSchedulerPlaybackService::QueryObjectInterface(const GUID& iid, void** 
 HRESULT TSchedulerPlaybackService::SetActiveQueue(std::unique_ptr<TSchedulerPlaybackQueue> queue,
                                                   TEnd end) {
     std::unique_ptr<TSchedulerPlaybackQueue> old =
-        std::exchange(g_playback.active, std::move(queue));
+        std::exchange(g_playback->active, std::move(queue));
     HRESULT result = VEMO_S_OK;
-    if (g_playback.active) {
-        ++g_playback.serial;
-        if (!g_playback.extension) {
+    if (g_playback->active) {
+        ++g_playback->serial;
+        if (!g_playback->extension) {
             TComPtr<TSchedulerPlaybackService> instance;
             instance.Attach(TInterfacedObjectEx::Create<TSchedulerPlaybackService>());
             result = TVEMOAPIWrappers::GetCore()->RegisterExtension(
                 IID_IVEMOServicePlaybackQueue,
                 static_cast<IVEMOExtensionPlaybackQueue*>(instance.Get()));
             if (VEMOSucceeded(result))
-                g_playback.extension.Reset(instance.Get());
+                g_playback->extension.Reset(instance.Get());
             else
-                g_playback.active.reset();
+                g_playback->active.reset();
         }
     }
-    if (!g_playback.active && g_playback.extension) {
-        TComPtr<IVEMOExtensionPlaybackQueue> extension = std::move(g_playback.extension);
+    if (!g_playback->active && g_playback->extension) {
+        TComPtr<IVEMOExtensionPlaybackQueue> extension = std::move(g_playback->extension);
         if (TVEMOAPIWrappers::IsInitialized())
             TVEMOAPIWrappers::GetCore()->UnregisterExtension(extension.Get());
     }
     // The old owner hears of the end last, when the service's state is settled again.
     if (old && end == TEnd::Released && old->Owner() &&
-        !(g_playback.active && g_playback.active->Owner() == old->Owner())) {
+        !(g_playback->active && g_playback->active->Owner() == old->Owner())) {
         TSchedulerTask* task = old->Owner()->Task();
         old.reset();
         task->ActionsFinished();
@@ -77,9 +78,9 @@ HRESULT TSchedulerPlaybackService::SetActiveQueue(std::unique_ptr<TSchedulerPlay
 }
 
 void TSchedulerPlaybackService::Finish() {
-    if (!g_playback.active)
+    if (!g_playback->active)
         return;
-    TSchedulerStartPlaybackAction* owner = g_playback.active->Owner();
+    TSchedulerStartPlaybackAction* owner = g_playback->active->Owner();
     SetActiveQueue(nullptr, TEnd::Finished);
     if (!owner)
         return;
@@ -98,42 +99,42 @@ void TSchedulerPlaybackService::Finish() {
 }
 
 void TSchedulerPlaybackService::DiscardIfActive(uint64_t serial) {
-    if (g_playback.active && g_playback.serial == serial)
+    if (g_playback->active && g_playback->serial == serial)
         SetActiveQueue(nullptr, TEnd::Cancelled);
 }
 
 const TSchedulerPlaybackQueue* TSchedulerPlaybackService::ActiveQueue() {
-    return g_playback.active.get();
+    return g_playback->active.get();
 }
 
 bool TSchedulerPlaybackService::IsExtensionRegistered() {
-    return static_cast<bool>(g_playback.extension);
+    return static_cast<bool>(g_playback->extension);
 }
 
 bool TSchedulerPlaybackService::IsActiveOwner(const TSchedulerStartPlaybackAction* action) {
-    return g_playback.active && action && g_playback.active->Owner() == action;
+    return g_playback->active && action && g_playback->active->Owner() == action;
 }
 
 void TSchedulerPlaybackService::CancelOwner(const TSchedulerStartPlaybackAction* action) {
     if (!IsActiveOwner(action))
         return;
-    TLock lock(g_playback.lock);
+    TLock lock(g_playback->lock);
     if (IsActiveOwner(action))
         SetActiveQueue(nullptr, TEnd::Cancelled);
 }
 
 void TSchedulerPlaybackService::ReleasePlayback() {
-    TLock lock(g_playback.lock);
+    TLock lock(g_playback->lock);
     SetActiveQueue(nullptr, TEnd::Released);
 }
 
 void TSchedulerPlaybackService::CheckStopped(int32_t state) {
-    if (!g_playback.active || state != VEMO_PLAYER_STATE_STOPPED)
+    if (!g_playback->active || state != VEMO_PLAYER_STATE_STOPPED)
         return;
-    TLock lock(g_playback.lock);
+    TLock lock(g_playback->lock);
     // An empty queue that does not stop at its end is a file played with nothing to return
     // to: once the player has stopped after it, nothing will ever select from the queue.
-    if (g_playback.active && g_playback.active->IsEmpty())
+    if (g_playback->active && g_playback->active->IsEmpty())
         Finish();
 }
 
@@ -153,7 +154,7 @@ TComPtr<IVEMOPlaylist> TSchedulerPlaybackService::FindPlaylist(std::string_view 
 HRESULT TSchedulerPlaybackService::PlayFile(std::string_view fileName,
                                             std::unique_ptr<TSchedulerPlaybackQueue> queue,
                                             float position) {
-    TLock lock(g_playback.lock);
+    TLock lock(g_playback->lock);
     TComPtr<IVEMOServicePlayer2> player2;
     if (!QueryService(player2))
         return VEMO_E_NOTIMPL;
@@ -161,7 +162,7 @@ HRESULT TSchedulerPlaybackService::PlayFile(std::string_view fileName,
     HRESULT result = SetActiveQueue(std::move(queue), TEnd::Released);
     if (VEMOFailed(result))
         return result;
-    const uint64_t serial = g_playback.serial;
+    const uint64_t serial = g_playback->serial;
     result = player2->PlayFile(hostFileName.Get(), position, VEMO_PLAYFILE_FLAG_SEPARATE);
     if (VEMOFailed(result))
         DiscardIfActive(serial);
@@ -171,14 +172,14 @@ HRESULT TSchedulerPlaybackService::PlayFile(std::string_view fileName,
 HRESULT TSchedulerPlaybackService::PlayQueue(std::unique_ptr<TSchedulerPlaybackQueue> queue) {
     if (!queue || queue->IsEmpty())
         return VEMO_E_INVALIDARG;
-    TLock lock(g_playback.lock);
+    TLock lock(g_playback->lock);
     TComPtr<IVEMOServicePlayer> player;
     if (!QueryService(player))
         return VEMO_E_NOTIMPL;
     HRESULT result = SetActiveQueue(std::move(queue), TEnd::Released);
     if (VEMOFailed(result))
         return result;
-    const uint64_t serial = g_playback.serial;
+    const uint64_t serial = g_playback->serial;
     result = VEMO_E_NOTIMPL;
     if (TComPtr<IVEMOServicePlaybackQueue> hostQueue; QueryService(hostQueue)) {
         // The host asks the extension, so the item comes from the queue just activated.
@@ -194,7 +195,7 @@ HRESULT TSchedulerPlaybackService::PlayQueue(std::unique_ptr<TSchedulerPlaybackQ
 }
 
 HRESULT TSchedulerPlaybackService::PlayItem(IVEMOPlaylistItem* track) {
-    TLock lock(g_playback.lock);
+    TLock lock(g_playback->lock);
     SetActiveQueue(nullptr, TEnd::Released);
     TComPtr<IVEMOServicePlayer2> player2;
     if (!QueryService(player2))
@@ -203,7 +204,7 @@ HRESULT TSchedulerPlaybackService::PlayItem(IVEMOPlaylistItem* track) {
 }
 
 HRESULT TSchedulerPlaybackService::PlayPlaylist(IVEMOPlaylist* playlist) {
-    TLock lock(g_playback.lock);
+    TLock lock(g_playback->lock);
     SetActiveQueue(nullptr, TEnd::Released);
     TComPtr<IVEMOServicePlayer2> player2;
     if (!QueryService(player2))
@@ -215,27 +216,27 @@ HRESULT TSchedulerPlaybackService::PlayPlaylist(IVEMOPlaylist* playlist) {
 
 void TSchedulerPlaybackService::FillItem(IVEMOPlaylistItem* track, IVEMOPropertyList* queueItem,
                                          const float* position) {
-    queueItem->SetValueAsObject(VEMO_QUEUEITEM_PROPID_OWNER, g_playback.active->OwnerToken());
+    queueItem->SetValueAsObject(VEMO_QUEUEITEM_PROPID_OWNER, g_playback->active->OwnerToken());
     queueItem->SetValueAsObject(VEMO_QUEUEITEM_PROPID_TRACK, track);
     if (position)
         queueItem->SetValueAsFloat(VEMO_QUEUEITEM_PROPID_POSITION, *position);
 }
 
 bool TSchedulerPlaybackService::GetNext(IVEMOPlaylistItem*, int32_t, IVEMOPropertyList* queueItem) {
-    if (!g_playback.active || !queueItem)
+    if (!g_playback->active || !queueItem)
         return false;
     try {
-        TLock lock(g_playback.lock);
-        while (g_playback.active && !g_playback.active->IsEmpty()) {
-            const TSchedulerPlaybackPair& first = *g_playback.active->Peek();
+        TLock lock(g_playback->lock);
+        while (g_playback->active && !g_playback->active->IsEmpty()) {
+            const TSchedulerPlaybackPair& first = *g_playback->active->Peek();
             if (IsTrackValid(first.track.Get())) {
                 FillItem(first.track.Get(), queueItem, &first.position);
                 return true;
             }
-            if (g_playback.active->PopFront() > 0)
+            if (g_playback->active->PopFront() > 0)
                 continue;
             // Nothing valid is left: go on with the remembered track's playlist.
-            if (TComPtr<IVEMOPlaylist> playlist = FindPlaylist(g_playback.active->PlaylistId()))
+            if (TComPtr<IVEMOPlaylist> playlist = FindPlaylist(g_playback->active->PlaylistId()))
                 if (TComPtr<IVEMOPlaylistItem> track = PlaylistTrack(
                         playlist.Get(), std::max(0, PlaylistCurrentIndex(playlist.Get(), 0)))) {
                     FillItem(track.Get(), queueItem, nullptr);
@@ -243,7 +244,7 @@ bool TSchedulerPlaybackService::GetNext(IVEMOPlaylistItem*, int32_t, IVEMOProper
                 }
             Finish();
         }
-        if (g_playback.active && g_playback.active->StopAtEnd()) {
+        if (g_playback->active && g_playback->active->StopAtEnd()) {
             FillItem(nullptr, queueItem, nullptr);
             return true;
         }
@@ -257,10 +258,10 @@ bool TSchedulerPlaybackService::GetNext(IVEMOPlaylistItem*, int32_t, IVEMOProper
 bool TSchedulerPlaybackService::GetPrevious(IVEMOPlaylistItem*, int32_t,
                                             IVEMOPropertyList* queueItem) {
     try {
-        TLock lock(g_playback.lock);
+        TLock lock(g_playback->lock);
         if (queueItem)
             queueItem->Reset();
-        return static_cast<bool>(g_playback.active);
+        return static_cast<bool>(g_playback->active);
     } catch (...) {
         ReportUnhandledException("the playback queue extension (previous track)");
         return false;
@@ -269,13 +270,13 @@ bool TSchedulerPlaybackService::GetPrevious(IVEMOPlaylistItem*, int32_t,
 
 void TSchedulerPlaybackService::OnSelect(IVEMOPlaylistItem* track, IVEMOPropertyList* queueItem) {
     try {
-        TLock lock(g_playback.lock);
-        if (!g_playback.active)
+        TLock lock(g_playback->lock);
+        if (!g_playback->active)
             return;
         const TComPtr<IVEMOUnknown> owner =
             PropListGetObject(queueItem, VEMO_QUEUEITEM_PROPID_OWNER);
-        if (SameHostObject(owner.Get(), g_playback.active->OwnerToken())) {
-            if (g_playback.active->RemoveIfFirst(track) == 0)
+        if (SameHostObject(owner.Get(), g_playback->active->OwnerToken())) {
+            if (g_playback->active->RemoveIfFirst(track) == 0)
                 Finish();
         } else if (g_gate.ignoreCount == 0) {
             Finish(); // the user chose a track of their own

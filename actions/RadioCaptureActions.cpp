@@ -1,6 +1,7 @@
 // The radio-capture actions and the helper that waits for the new track.
 #include "actions/RadioCaptureActions.h"
 
+#include "actions/ModuleState_p.h"
 #include "actions/PlaybackActions.h"
 #include "core/SchedulerTask.h"
 #include "host/ApiWrappers.h"
@@ -14,9 +15,17 @@ namespace {
 std::atomic<int32_t> g_pendingHelpers{0};
 
 // The waiting helpers, so that EndAll can reach them; not owned.
+TModuleState<std::vector<TSchedulerStartRadioCaptureHelper*>> g_waitingHelpers;
+
 std::vector<TSchedulerStartRadioCaptureHelper*>& WaitingHelpers() {
-    static std::vector<TSchedulerStartRadioCaptureHelper*> helpers;
-    return helpers;
+    return *g_waitingHelpers;
+}
+
+// The list gives its memory back once empty: nothing of it may be left when the module goes.
+void ForgetWaitingHelper(TSchedulerStartRadioCaptureHelper* helper) {
+    std::erase(WaitingHelpers(), helper);
+    if (WaitingHelpers().empty())
+        std::vector<TSchedulerStartRadioCaptureHelper*>().swap(WaitingHelpers());
 }
 
 bool RefuseCustomRadioCapture(const TSchedulerActionClass&, const TSchedulerActionClass& other) {
@@ -85,7 +94,7 @@ TSchedulerStartRadioCaptureHelper::~TSchedulerStartRadioCaptureHelper() {
     // nothing to unhook any more.
     if (!ended_) {
         --g_pendingHelpers;
-        std::erase(WaitingHelpers(), this);
+        ForgetWaitingHelper(this);
     }
 }
 
@@ -126,7 +135,7 @@ void TSchedulerStartRadioCaptureHelper::End() {
         return;
     ended_ = true;
     --g_pendingHelpers;
-    std::erase(WaitingHelpers(), this);
+    ForgetWaitingHelper(this);
     // Unhooking may drop the last reference; the helper goes only when this call is done.
     TComPtr<IVEMOMessageHook> keepAlive(this);
     if (dispatcher_) {

@@ -1,6 +1,8 @@
 // The change-volume action and the volume controller.
 #include "actions/VolumeAction.h"
 
+#include "actions/ModuleState_p.h"
+
 #include "core/SchedulerTask.h"
 #include "host/ApiWrappers.h"
 #include "host/api/apiPlayer.h"
@@ -25,7 +27,7 @@ struct FadeState {
     bool settingVolume = false;
 };
 
-FadeState g_fade;
+TModuleState<FadeState> g_fade;
 
 constexpr int kSecondsUnitMessage = 153;
 
@@ -47,47 +49,50 @@ void TSchedulerVolumeController::StartFade(int64_t seconds, float from, float to
         SetVolume(to);
         return;
     }
-    g_fade.startVolume = from;
-    g_fade.targetVolume = to;
-    g_fade.startTick = GetExactTickCount();
-    g_fade.endTick = g_fade.startTick + TimeToTickCount(seconds * 1000);
-    if (!g_fade.timer)
-        g_fade.timer =
+    g_fade->startVolume = from;
+    g_fade->targetVolume = to;
+    g_fade->startTick = GetExactTickCount();
+    g_fade->endTick = g_fade->startTick + TimeToTickCount(seconds * 1000);
+    // At once, not with the first timer event: a fade in from silence must not begin with a
+    // tenth of a second at the old volume.
+    SetVolume(from);
+    if (!g_fade->timer)
+        g_fade->timer =
             std::make_unique<TBRXTimer>(kFadeIntervalMs, &TSchedulerVolumeController::OnTimer);
-    g_fade.timer->SetEnabled(true);
+    g_fade->timer->SetEnabled(true);
 }
 
 void TSchedulerVolumeController::StopFade() {
-    g_fade.timer.reset();
+    g_fade->timer.reset();
 }
 
 bool TSchedulerVolumeController::IsFading() {
-    return static_cast<bool>(g_fade.timer);
+    return static_cast<bool>(g_fade->timer);
 }
 
 void TSchedulerVolumeController::HostVolumeChanged() {
-    if (!g_fade.settingVolume)
+    if (!g_fade->settingVolume)
         StopFade();
 }
 
 void TSchedulerVolumeController::OnTimer() {
-    const int64_t now = std::min(GetExactTickCount(), g_fade.endTick);
-    if (now == g_fade.endTick) {
+    const int64_t now = std::min(GetExactTickCount(), g_fade->endTick);
+    if (now == g_fade->endTick) {
         StopFade();
-        SetVolume(g_fade.targetVolume);
+        SetVolume(g_fade->targetVolume);
         return;
     }
-    const double p = static_cast<double>(now - g_fade.startTick) /
-                     static_cast<double>(g_fade.endTick - g_fade.startTick);
-    SetVolume(static_cast<float>((1 - p) * g_fade.startVolume + p * g_fade.targetVolume));
+    const double p = static_cast<double>(now - g_fade->startTick) /
+                     static_cast<double>(g_fade->endTick - g_fade->startTick);
+    SetVolume(static_cast<float>((1 - p) * g_fade->startVolume + p * g_fade->targetVolume));
 }
 
 void TSchedulerVolumeController::SetVolume(float percent) {
-    if (g_fade.settingVolume)
+    if (g_fade->settingVolume)
         return;
     struct Guard {
-        Guard() { g_fade.settingVolume = true; }
-        ~Guard() { g_fade.settingVolume = false; }
+        Guard() { g_fade->settingVolume = true; }
+        ~Guard() { g_fade->settingVolume = false; }
     } guard;
     if (TComPtr<IVEMOServicePlayer> player = QueryService<IVEMOServicePlayer>())
         player->SetVolume(percent / 100);

@@ -14,7 +14,8 @@ class TSchedulerVolumeController {
 public:
     static constexpr int64_t kFadeIntervalMs = 100;
 
-    // Fades linearly from `from` to `to` over `seconds`, measured on the exact tick counter.
+    // Fades linearly from `from` to `to` over `seconds`, measured on the exact tick counter;
+    // the volume is `from` at once.
     // A negative (or NaN) volume stands for the player's volume now. Zero or fewer seconds
     // set `to` at once. A fade already running takes the new values and keeps its timer.
     static void StartFade(int64_t seconds, float from, float to);

@@ -82,6 +82,7 @@ TEST_F(VolumeTest, DescriptionRoundsHalvesToEvenAndNamesTheFade) {
 TEST_F(VolumeTest, AFadeIsLinearAndEndsExactlyOnTime) {
     core_->Player().DoSetVolume(1.0f);
     TSchedulerVolumeController::StartFade(10, 0, 80);
+    EXPECT_FLOAT_EQ(HostPercent(), 0) << "at its start volume at once";
     EXPECT_TRUE(TSchedulerVolumeController::IsFading());
     AdvanceSeconds(2.5);
     EXPECT_FLOAT_EQ(HostPercent(), 20);
