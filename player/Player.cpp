@@ -61,6 +61,14 @@ TComPtr<TVEMOPlaylistItem> TVEMOPlayer::OwnItem(IVEMOUnknown* item) {
     return own;
 }
 
+bool TVEMOPlayer::HasCurrentTrack() const {
+    if (state_ == VEMO_PLAYER_STATE_STOPPED || !current_)
+        return false;
+    // While its end is being reported the track is over, unless a request made meanwhile has
+    // started another one.
+    return !endingGeneration_ || *endingGeneration_ != generation_;
+}
+
 int64_t TVEMOPlayer::PositionMs() const {
     if (!current_)
         return 0;
@@ -176,7 +184,9 @@ void TVEMOPlayer::OnTrackEnd() {
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(flags));
     log_.Write("track finished " + finished->Describe() + " flags " + hex);
+    endingGeneration_ = generation;
     dispatcher_.Send(VEMO_MSG_EVENT_STREAM_END, flags);
+    endingGeneration_.reset();
     if (generation != generation_)
         return;
     if (stopAfterTrack_) {
@@ -284,7 +294,7 @@ HRESULT VEMO_STDCALL TVEMOPlayer::GoToNext() {
 HRESULT VEMO_STDCALL TVEMOPlayer::GetDuration(double* seconds) {
     if (!seconds)
         return VEMO_E_INVALIDARG;
-    if (state_ == VEMO_PLAYER_STATE_STOPPED || !current_)
+    if (!HasCurrentTrack())
         return VEMO_E_UNEXPECTED;
     *seconds = current_->Seconds();
     return VEMO_S_OK;
@@ -293,7 +303,7 @@ HRESULT VEMO_STDCALL TVEMOPlayer::GetDuration(double* seconds) {
 HRESULT VEMO_STDCALL TVEMOPlayer::GetPosition(double* seconds) {
     if (!seconds)
         return VEMO_E_INVALIDARG;
-    if (state_ == VEMO_PLAYER_STATE_STOPPED || !current_)
+    if (!HasCurrentTrack())
         return VEMO_E_UNEXPECTED;
     *seconds = PositionSeconds();
     return VEMO_S_OK;
@@ -353,7 +363,7 @@ HRESULT VEMO_STDCALL TVEMOPlayer::GetPlayingItem(IVEMOPlaylistItem** item) {
     if (!item)
         return VEMO_E_INVALIDARG;
     *item = nullptr;
-    if (state_ == VEMO_PLAYER_STATE_STOPPED || !current_)
+    if (!HasCurrentTrack())
         return VEMO_E_UNEXPECTED;
     TComPtr<IVEMOPlaylistItem> playing(current_.Get());
     *item = playing.Detach();

@@ -13,6 +13,7 @@
 #include "runtime/base/Timer.h"
 
 #include <cstdint>
+#include <optional>
 
 // The protocol:
 // - Every selection (a track chosen by the queue, the user or a plug-in) goes to the
@@ -22,7 +23,8 @@
 //   unless a request made while that message was handled already decided what plays, the
 //   stop-after-track flag stops playback, or the queue is asked for the next track
 //   (VEMO_QUEUE_FLAG_TRACK_ENDED); no next track, or an item without one, stops playback.
-//   A track of unknown length (0) never ends by itself.
+//   A track of unknown length (0) never ends by itself. While VEMO_MSG_EVENT_STREAM_END is
+//   being sent the track is over: length, position and playing item answer as when stopped.
 // - A track cut short (stop, next, another selection) is not reported as finished.
 // - A state change sends VEMO_MSG_EVENT_PLAYER_STATE with the new state; a volume change sends
 //   VEMO_MSG_EVENT_PROPERTY_VALUE with VEMO_MSG_PROPERTY_VOLUME.
@@ -91,6 +93,8 @@ public:
 
 private:
     void* FindInterface(const GUID& iid) override;
+    // A track is playing or paused, and it is not the one whose end is being reported.
+    bool HasCurrentTrack() const;
     int64_t PositionMs() const;
     void SetState(int32_t state);
     // Logs and sends the state the player is in.
@@ -116,5 +120,7 @@ private:
     // Counts every change of what plays; a step that sends a message checks it afterwards to
     // see whether a plug-in's request has taken over.
     uint64_t generation_ = 0;
+    // The generation whose track's end is being reported, while it is.
+    std::optional<uint64_t> endingGeneration_;
     TBRXTimer endTimer_;
 };
