@@ -67,8 +67,9 @@ HRESULT TSchedulerPlaybackService::SetActiveQueue(std::unique_ptr<TSchedulerPlay
         if (TVEMOAPIWrappers::IsInitialized())
             TVEMOAPIWrappers::GetCore()->UnregisterExtension(extension.Get());
     }
-    // The old owner hears of the end last, when the service's state is settled again.
-    if (old && end == TEnd::Released && old->Owner() &&
+    // The old owner hears of the end last, when the service's state is settled again; not
+    // once the host has let the plug-in go (module unload), when no run goes on anyway.
+    if (old && end == TEnd::Released && old->Owner() && TVEMOAPIWrappers::IsInitialized() &&
         !(g_playback->active && g_playback->active->Owner() == old->Owner())) {
         TSchedulerTask* task = old->Owner()->Task();
         old.reset();

@@ -84,16 +84,6 @@ TBRXXMLNode Parse(pugi::xml_document& document, const char* xml) {
     return TBRXXMLNode(document.first_child());
 }
 
-std::string Saved(const TSchedulerAction& action) {
-    pugi::xml_document document;
-    TBRXXMLNode node(document.append_child("action"));
-    action.DataSave(node);
-    std::string text;
-    for (pugi::xml_attribute a = node.Native().first_attribute(); a; a = a.next_attribute())
-        text += std::string(text.empty() ? "" : " ") + a.name() + "=" + a.value();
-    return text;
-}
-
 TEST_F(ActionClassesTest, StartPlaybackStoresTheFieldsOfItsKindOnly) {
     struct Case {
         const char* xml;
@@ -121,8 +111,8 @@ TEST_F(ActionClassesTest, StartPlaybackStoresTheFieldsOfItsKindOnly) {
         action->DataLoad(Parse(document, c.xml));
         EXPECT_EQ(action->ReturnToPrevious(), c.returnOption);
         EXPECT_EQ(action->ReturnAfter(), c.n);
-        EXPECT_EQ(Saved(*action), c.saved);
-        EXPECT_EQ(Saved(*action->Clone()), c.saved);
+        EXPECT_EQ(SavedAttributes(*action), c.saved);
+        EXPECT_EQ(SavedAttributes(*action->Clone()), c.saved);
         task_->Actions().Clear();
     }
     EXPECT_TRUE(AddAction<TSchedulerStartPlaybackAction>()->ContinuePlayback());

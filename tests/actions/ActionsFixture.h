@@ -11,6 +11,7 @@
 #include "host/ApiWrappers.h"
 #include "player/HostCore.h"
 #include "runtime/base/VirtualClock.h"
+#include "runtime/base/Xml.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,17 @@ public:
     }
     std::vector<uint32_t> messages;
 };
+
+// The attributes `action` writes, as "name=value" separated by blanks, in their order.
+inline std::string SavedAttributes(const TSchedulerAction& action) {
+    pugi::xml_document document;
+    TBRXXMLNode node(document.append_child("action"));
+    action.DataSave(node);
+    std::string text;
+    for (pugi::xml_attribute a = node.Native().first_attribute(); a; a = a.next_attribute())
+        text += std::string(text.empty() ? "" : " ") + a.name() + "=" + a.value();
+    return text;
+}
 
 class TActionsTest : public ::testing::Test {
 protected:

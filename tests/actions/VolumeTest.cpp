@@ -25,16 +25,6 @@ protected:
     }
 };
 
-std::string Saved(const TSchedulerAction& action) {
-    pugi::xml_document document;
-    TBRXXMLNode node(document.append_child("action"));
-    action.DataSave(node);
-    std::string text;
-    for (pugi::xml_attribute a = node.Native().first_attribute(); a; a = a.next_attribute())
-        text += std::string(text.empty() ? "" : " ") + a.name() + "=" + a.value();
-    return text;
-}
-
 TEST_F(VolumeTest, SettingsAreClampedOnReadingAndWrittenInTheirOrder) {
     struct Case {
         const char* xml;
@@ -54,7 +44,7 @@ TEST_F(VolumeTest, SettingsAreClampedOnReadingAndWrittenInTheirOrder) {
         auto* action = AddAction<TSchedulerChangeVolumeAction>();
         action->DataLoad(TBRXXMLNode(document.first_child()));
         EXPECT_GE(action->VolumeInitial(), -1);
-        EXPECT_EQ(Saved(*action), c.saved);
+        EXPECT_EQ(SavedAttributes(*action), c.saved);
         task_->Actions().Clear();
     }
     EXPECT_EQ(AddAction<TSchedulerChangeVolumeAction>()->VolumeInitial(), -1);
