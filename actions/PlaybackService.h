@@ -27,9 +27,9 @@ class TSchedulerStartPlaybackAction;
 //   end of a file played without return): the chosen playlist's current index moves on and the
 //   owner's task hears ActionsFinished.
 // - CancelOwner (the owner's task cancels its own run): nothing more is told.
-// - Released (ReleasePlayback, or another play request taking the player over): the owner's
-//   task hears ActionsFinished, so that its run ends instead of being found unfinished or
-//   missed on the next tick; the playlist's index stays.
+// - Released (ReleasePlayback, or another play request taking the player over): while the
+//   host is held, the owner's task hears ActionsFinished, so that its run ends instead of
+//   being found unfinished or missed on the next tick; the playlist's index stays.
 // - A play request the host refuses leaves no active queue; the caller's run ends by itself.
 class TSchedulerPlaybackService final : public TInterfacedObjectEx,
                                         public IVEMOExtensionPlaybackQueue {
