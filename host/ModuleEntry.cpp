@@ -1,6 +1,7 @@
 // The module's one export and what happens when the module is loaded and unloaded.
 #include "actions/ActionRegistration.h"
 #include "actions/PlaybackService.h"
+#include "actions/RadioCaptureActions.h"
 #include "actions/VolumeAction.h"
 #include "core/SchedulerAction.h"
 #include "host/SchedulerPlugin.h"
@@ -20,6 +21,7 @@ struct TModuleLifetime {
     ~TModuleLifetime() {
         try {
             TSchedulerPlaybackService::ReleasePlayback();
+            TSchedulerStartRadioCaptureHelper::EndAll();
             TSchedulerVolumeController::StopFade();
             TSchedulerActionRepository::Clear();
         } catch (...) {

@@ -2,6 +2,7 @@
 #include "host/SchedulerPlugin.h"
 
 #include "actions/PlaybackService.h"
+#include "actions/RadioCaptureActions.h"
 #include "actions/VolumeAction.h"
 #include "host/ApiWrappers.h"
 #include "host/ModulePath.h"
@@ -159,6 +160,8 @@ void TVEMOSchedulerPlugin::ShutDown(bool save) {
     }
     // 3. End any scheduled playback and withdraw the playback-queue extension.
     step("releasing the scheduled playback", [] { TSchedulerPlaybackService::ReleasePlayback(); });
+    // A radio-capture helper still waiting for a track would outlive the plug-in's hooks.
+    step("ending the radio-capture helpers", [] { TSchedulerStartRadioCaptureHelper::EndAll(); });
     // 4. Remove the text source installed at start-up.
     if (installedLocalization_) {
         step("removing the localization", [] { LangSetFileClass(nullptr); });
