@@ -38,6 +38,11 @@ public:
     size_t Count() const { return plugins_.size(); }
     // GetInfo(VEMO_PLUGIN_INFO_NAME) of the loaded plug-ins, in load order.
     std::vector<std::string> Names() const;
+    // The object of the loaded plug-in at `index` (the order of Names()), valid until
+    // UnloadAll; null past the last.
+    IVEMOPlugin* Plugin(size_t index) const {
+        return index < plugins_.size() ? plugins_[index].plugin.Get() : nullptr;
+    }
 
 private:
     struct TPlugin {

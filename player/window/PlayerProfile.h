@@ -1,0 +1,79 @@
+// TVEMOPlayerProfile: what the windowed player keeps in its profile folder: its playlists as
+// extended M3U files and a small index that orders them and remembers the player's settings.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+class TVEMOHostCore;
+class TVEMOPlaylist;
+struct TVEMOM3UEntry;
+
+// The layout below the profile folder:
+// - "playlists/NAME.m3u": one playlist each, "#EXTINF:<seconds>,<title>" before every track;
+//   tracks inside the playlist folder are written relative to it, others absolute;
+// - "vemo-player.json": the playlists in tab order (name, identifier, file, where each was
+//   opened from, its current track), the active playlist, the open tab, the volume and the
+//   language chosen in the window.
+// Playlist identifiers are kept, so that tasks naming a playlist find it at the next start.
+class TVEMOPlayerProfile {
+public:
+    static constexpr const char* kIndexName = "vemo-player.json";
+    static constexpr const char* kPlaylistFolder = "playlists";
+
+    struct TKept {
+        TVEMOPlaylist* playlist = nullptr; // owned by the core's playlist manager
+        std::string file;                  // the M3U file's name in the playlist folder
+        std::filesystem::path source;      // the M3U file or folder it came from; may be empty
+    };
+    struct TSettings {
+        std::string language; // empty: none chosen in the window yet
+        float volume = 1;     // 0 to 1
+        int tab = 0;          // the tab shown, clamped to the playlists there are
+    };
+
+    // Errors and warnings go to `errors`.
+    TVEMOPlayerProfile(TVEMOHostCore& core, std::ostream& errors);
+
+    // Reads the index and its playlists into the core. Without an index (the first start)
+    // the embedded default profile is laid down first: two sample playlists. An index that
+    // does not read is kept as "vemo-player.json.bad" (reported), and the M3U files of the
+    // playlist folder are read in name order instead. A listed playlist that does not read
+    // is reported and left out (its file stays).
+    void Load();
+    // Reads an M3U file, or a folder's audio files (recursively, by path), as a new kept
+    // playlist named after it, and saves the profile. A source kept already answers its
+    // playlist unread. Raises EBRXFileError when the source cannot be read.
+    TVEMOPlaylist* Open(const std::filesystem::path& source);
+    // Writes every playlist, then the index, each replacing its file atomically; false when a
+    // write failed (reported). Playlist files no longer listed are left alone.
+    bool Save();
+
+    const std::vector<TKept>& Kept() const { return kept_; }
+    // Null when the playlist is not kept.
+    const TKept* Find(const TVEMOPlaylist* playlist) const;
+    TSettings& Settings() { return settings_; }
+    std::filesystem::path PlaylistFolder() const;
+
+private:
+    void LayDownDefaults();
+    bool ReadIndex();
+    void ReadLooseFiles();
+    // Reads the file into a new playlist; null (reported) when it does not read.
+    TVEMOPlaylist* ReadKept(const std::string& file, std::string name, std::string id,
+                            std::filesystem::path source);
+    TVEMOPlaylist* AddPlaylist(std::string name, std::string id);
+    void AddTracks(TVEMOPlaylist& playlist, const std::vector<TVEMOM3UEntry>& entries);
+    std::string UniqueName(std::string name) const;
+    std::string UniqueFileName(const std::string& name) const;
+    std::string PlaylistText(TVEMOPlaylist& playlist) const;
+    std::string IndexText() const;
+
+    TVEMOHostCore& core_;
+    std::ostream& errors_;
+    std::filesystem::path folder_; // the profile folder
+    std::vector<TKept> kept_;
+    TSettings settings_;
+};

@@ -1,0 +1,154 @@
+// The player's profile: the default playlists at the first start, playlists kept across
+// starts with their identifiers, lengths and titles, and an index that does not read.
+#include "WindowFixture.h"
+
+#include "player/window/PlayerProfile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PlayerProfileTest : public TWindowFixture {
+protected:
+    // A fresh host on the profile, as at a start of the player.
+    TVEMOPlayerProfile& Open() {
+        profile.reset();
+        core.reset();
+        core = std::make_unique<TVEMOHostCore>(
+            TVEMOHostCore::TOptions{profile_, VEMO_TEST_LANG_DIR, "en"});
+        profile = std::make_unique<TVEMOPlayerProfile>(*core, errors_);
+        profile->Load();
+        return *profile;
+    }
+    void TearDown() override {
+        profile.reset();
+        core.reset();
+        TWindowFixture::TearDown();
+    }
+    fs::path Scratch(const std::string& name) {
+        const fs::path path = profile_.parent_path() / (profile_.filename().string() + "-" + name);
+        fs::remove_all(path);
+        fs::create_directories(path);
+        scratch_.push_back(path);
+        return path;
+    }
+    ~PlayerProfileTest() override {
+        for (const fs::path& path : scratch_)
+            fs::remove_all(path);
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const TVEMOPlayerProfile::TKept& kept : profile->Kept())
+            names.push_back(kept.playlist->Name());
+        return names;
+    }
+
+    std::unique_ptr<TVEMOHostCore> core;
+    std::unique_ptr<TVEMOPlayerProfile> profile;
+    std::vector<fs::path> scratch_;
+};
+
+TEST_F(PlayerProfileTest, FirstStartLaysDownTheSamplePlaylists) {
+    Open();
+    ASSERT_EQ(Names(), (std::vector<std::string>{"Morning", "Evening"}));
+    TVEMOPlaylist* morning = core->Playlists().FindByName("Morning");
+    EXPECT_EQ(morning->Id(), "{5D0E2A61-7C3B-4B8E-9F21-0A6C3D4E5F01}");
+    EXPECT_EQ(morning->GetItemCount(), 6);
+    EXPECT_EQ(morning->Item(0)->Title(), "First Light");
+    EXPECT_DOUBLE_EQ(morning->Item(0)->Seconds(), 214);
+    EXPECT_EQ(core->Playlists().Active(), morning);
+    EXPECT_FLOAT_EQ(profile->Settings().volume, 0.8f);
+    EXPECT_TRUE(fs::exists(profile_ / "playlists" / "Evening.m3u"));
+    // The tracks need not exist: the host knows them by their lengths, so plug-ins can play
+    // them by file name.
+    EXPECT_FALSE(fs::exists(morning->Item(0)->FileName()));
+    ASSERT_TRUE(core->Library().Find(morning->Item(0)->FileName()));
+    EXPECT_EQ(
+        core->Player().PlayMediaFile(morning->Item(0)->FileName(), -1, VEMO_PLAYFILE_FLAG_SEPARATE),
+        VEMO_S_OK);
+    EXPECT_TRUE(errors_.str().empty()) << errors_.str();
+}
+
+TEST_F(PlayerProfileTest, OpenedPlaylistsAreKeptAcrossStarts) {
+    const fs::path music = Scratch("music");
+    std::ofstream(music / "Mix.m3u") << "#EXTM3U\n#EXTINF:61.5,Long Intro\nintro.mp3\n"
+                                        "#EXTINF:200,Outside\n/elsewhere/outside.flac\n"
+                                        "no-length.ogg\n";
+    fs::create_directories(music / "Album" / "CD2");
+    for (const char* file : {"Album/b.mp3", "Album/CD2/a.flac", "Album/notes.txt"})
+        std::ofstream(music / file) << "x";
+
+    Open();
+    TVEMOPlaylist* mix = profile->Open(music / "Mix.m3u");
+    TVEMOPlaylist* album = profile->Open(music / "Album");
+    EXPECT_EQ(profile->Open(music / "Album" / ".." / "Mix.m3u"), mix) << "a source is kept once";
+    ASSERT_EQ(Names(), (std::vector<std::string>{"Morning", "Evening", "Mix", "Album"}));
+    EXPECT_EQ(album->GetItemCount(), 2);
+    const std::string mixId = mix->Id(), albumId = album->Id();
+    core->Playlists().FindByName("Morning")->Remove(0);
+    mix->SetPlayingIndex(1);
+    core->Playlists().SetActive(mix);
+    profile->Settings().tab = 2;
+    ASSERT_TRUE(profile->Save());
+
+    Open();
+    ASSERT_EQ(Names(), (std::vector<std::string>{"Morning", "Evening", "Mix", "Album"}));
+    mix = core->Playlists().FindByName("Mix");
+    album = core->Playlists().FindByName("Album");
+    EXPECT_EQ(mix->Id(), mixId);
+    EXPECT_EQ(album->Id(), albumId);
+    EXPECT_EQ(core->Playlists().Active(), mix);
+    EXPECT_EQ(mix->PlayingIndex(), 1);
+    EXPECT_EQ(profile->Settings().tab, 2);
+    EXPECT_EQ(core->Playlists().FindByName("Morning")->Item(0)->Title(), "Coffee on the Balcony");
+    ASSERT_EQ(mix->GetItemCount(), 3);
+    EXPECT_EQ(mix->Item(0)->FileName(), music / "intro.mp3");
+    EXPECT_EQ(mix->Item(0)->Title(), "Long Intro");
+    EXPECT_DOUBLE_EQ(mix->Item(0)->Seconds(), 61.5);
+    EXPECT_EQ(mix->Item(1)->FileName(), fs::path("/elsewhere/outside.flac"));
+    EXPECT_DOUBLE_EQ(mix->Item(2)->Seconds(), 0);
+    EXPECT_EQ(album->Item(0)->FileName(), music / "Album" / "CD2" / "a.flac");
+    EXPECT_EQ(profile->Open(music / "Mix.m3u"), mix) << "the source is remembered";
+}
+
+TEST_F(PlayerProfileTest, SameNamesGetTheirOwnPlaylistsAndFiles) {
+    const fs::path one = Scratch("one"), two = Scratch("two");
+    for (const fs::path& folder : {one, two})
+        std::ofstream(folder / "Mix.m3u") << "#EXTINF:10,T\nt.mp3\n";
+    Open();
+    profile->Open(one / "Mix.m3u");
+    profile->Open(two / "Mix.m3u");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Morning", "Evening", "Mix", "Mix (2)"}));
+    EXPECT_EQ(profile->Kept()[3].file, "Mix (2).m3u");
+    Open();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Morning", "Evening", "Mix", "Mix (2)"}));
+    EXPECT_EQ(core->Playlists().FindByName("Mix (2)")->Item(0)->FileName(), two / "t.mp3");
+}
+
+TEST_F(PlayerProfileTest, AnIndexThatDoesNotReadIsKeptAndThePlaylistFolderRead) {
+    Open();
+    Open(); // a second start: the index exists now
+    WriteProfileFile("vemo-player.json", "{ \"playlists\": [ broken");
+    Open();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Evening", "Morning"}));
+    EXPECT_EQ(core->Playlists().FindByName("Morning")->GetItemCount(), 6);
+    std::ifstream bad(profile_ / "vemo-player.json.bad");
+    std::string kept((std::istreambuf_iterator<char>(bad)), {});
+    EXPECT_EQ(kept, "{ \"playlists\": [ broken");
+    EXPECT_NE(errors_.str().find("does not read"), std::string::npos);
+}
+
+TEST_F(PlayerProfileTest, IndexEntriesOutsideThePlaylistFolderAreLeftOut) {
+    WriteProfileFile("vemo-player.json",
+                     R"({"playlists": [{"name": "Up", "file": "../secret.m3u"},
+                                       {"name": "Gone", "file": "gone.m3u"},
+                                       {"name": "Here", "file": "here.m3u"}]})");
+    fs::create_directories(profile_ / "playlists");
+    std::ofstream(profile_ / "playlists" / "here.m3u") << "#EXTINF:5,Here\nhere.mp3\n";
+    Open();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Here"}));
+    EXPECT_NE(errors_.str().find("\"Up\" without a plain file name"), std::string::npos);
+    EXPECT_NE(errors_.str().find("\"Gone\" is left out"), std::string::npos);
+}
+
+} // namespace

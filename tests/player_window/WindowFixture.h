@@ -1,0 +1,139 @@
+// A windowed player session on a virtual clock in a temporary profile, for the window tests.
+#pragma once
+
+#include "player/HostCore.h"
+#include "player/PluginLoader.h"
+#include "player/window/PlayerProfile.h"
+#include "player/window/PlayerSession.h"
+#include "player/window/PlayerWindow.h"
+#include "player/window/PowerControl.h"
+
+#include "runtime/base/VirtualClock.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+// Power requests are recorded, never carried out.
+class TRecordingPower : public TVEMOPowerControl {
+public:
+    std::vector<int32_t> kinds;
+    bool Carry(int32_t kind, QString&) override {
+        kinds.push_back(kind);
+        return true;
+    }
+};
+
+// Records the messages that pass the dispatcher with both parameters.
+class TMessageRecorder : public TVEMOComObject<IVEMOMessageHook> {
+public:
+    struct TMessage {
+        uint32_t message;
+        int32_t param1;
+        void* param2;
+    };
+    std::vector<TMessage> messages;
+
+    void VEMO_STDCALL HandleMessage(uint32_t message, int32_t param1, void* param2,
+                                    HRESULT*) override {
+        messages.push_back({message, param1, param2});
+    }
+    size_t Count(uint32_t message) const {
+        size_t n = 0;
+        for (const TMessage& m : messages)
+            n += m.message == message ? 1 : 0;
+        return n;
+    }
+};
+
+class TWindowFixture : public ::testing::Test {
+protected:
+    static constexpr int64_t kStartUtcMs = 1736150400000; // Monday 2025-01-06 08:00:00 UTC
+
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        clock_ = &InstallVirtualClock(kStartUtcMs);
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(test->test_suite_name()) + "-" + test->name();
+        for (char& c : name)
+            if (c == '/')
+                c = '_';
+        profile_ = std::filesystem::temp_directory_path() / ("vemo-window-test-" + name);
+        std::filesystem::remove_all(profile_);
+        std::filesystem::create_directories(profile_);
+    }
+    void TearDown() override {
+        Stop();
+        std::error_code error;
+        std::filesystem::remove_all(profile_, error);
+    }
+
+    void WriteProfileFile(const std::string& name, const std::string& text) {
+        std::ofstream(profile_ / name, std::ios::binary) << text;
+    }
+    void Start(const std::filesystem::path& pluginFolder, bool allowPower = false,
+               std::vector<std::filesystem::path> open = {}) {
+        TVEMOWindowOptions options;
+        options.profile = profile_;
+        options.pluginFolder = pluginFolder;
+        options.languageFolder = VEMO_TEST_LANG_DIR;
+        options.language = "en";
+        options.allowPower = allowPower;
+        options.open = std::move(open);
+        std::unique_ptr<TRecordingPower> power;
+        if (allowPower) {
+            power = std::make_unique<TRecordingPower>();
+            power_ = power.get();
+        }
+        session_ = std::make_unique<TVEMOPlayerSession>(options, std::move(power), errors_);
+        recorder_ = MakeComObject<TMessageRecorder>();
+        Core().Dispatcher().AddHostHook(recorder_.Get());
+        Window().show();
+        Window().activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&Window()));
+    }
+    void Stop() {
+        if (!session_)
+            return;
+        Core().Dispatcher().RemoveHook(recorder_.Get());
+        power_ = nullptr;
+        session_.reset();
+    }
+    // Moves the clock on, firing every timer on the way, then runs what was queued.
+    void Advance(int64_t ms) {
+        clock_->AdvanceBy(ms);
+        QCoreApplication::processEvents();
+    }
+
+    TVEMOHostCore& Core() { return session_->Core(); }
+    TVEMOPlayerWindow& Window() { return session_->Window(); }
+    TVEMOPlayer& Player() { return Core().Player(); }
+    template <class T> T* Find(const char* name) {
+        T* found = Window().findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QAction* Action(const char* name) { return Find<QAction>(name); }
+    HRESULT SendText(const char16_t* name, const std::u16string& text) {
+        std::u16string data = text;
+        return Core().Dispatcher().Send(Core().Dispatcher().RegisterName(name), 0, data.data());
+    }
+
+    TBRXVirtualClock* clock_ = nullptr;
+    std::filesystem::path profile_;
+    std::ostringstream errors_;
+    std::unique_ptr<TVEMOPlayerSession> session_;
+    TRecordingPower* power_ = nullptr; // owned by the session
+    TComPtr<TMessageRecorder> recorder_;
+};
