@@ -67,24 +67,25 @@ void TSchedulerTasks::CheckTime(TDateTime now) {
         Items(i)->CheckTime(now);
 }
 
-void TSchedulerTasks::NotifyTrackFinished() {
+void TSchedulerTasks::ForEach(void (TSchedulerTask::*notify)()) {
     for (size_t i = 0; i < Count(); ++i)
-        Items(i)->NotifyTrackFinished();
+        (Items(i)->*notify)();
+}
+
+void TSchedulerTasks::NotifyTrackFinished() {
+    ForEach(&TSchedulerTask::NotifyTrackFinished);
 }
 
 void TSchedulerTasks::NotifyTrackStarted() {
-    for (size_t i = 0; i < Count(); ++i)
-        Items(i)->NotifyTrackStarted();
+    ForEach(&TSchedulerTask::NotifyTrackStarted);
 }
 
 void TSchedulerTasks::NotifyEndOfQueue() {
-    for (size_t i = 0; i < Count(); ++i)
-        Items(i)->NotifyEndOfQueue();
+    ForEach(&TSchedulerTask::NotifyEndOfQueue);
 }
 
 void TSchedulerTasks::NotifyEndOfPlaylist() {
-    for (size_t i = 0; i < Count(); ++i)
-        Items(i)->NotifyEndOfPlaylist();
+    ForEach(&TSchedulerTask::NotifyEndOfPlaylist);
 }
 
 void TSchedulerTasks::DataLoad(TBRXXMLNode node) {
@@ -137,29 +138,29 @@ TSchedulerDue TScheduler::CheckDueClose(TDateTime now, TDateTime moment) {
     return TSchedulerDue::Missed;
 }
 
-void TScheduler::Clear() {
+void TScheduler::InUpdate(void (TSchedulerTasks::*operation)()) {
     TBRXUpdateScope update(*this);
-    tasks_.Clear();
+    (tasks_.*operation)();
+}
+
+void TScheduler::Clear() {
+    InUpdate(&TSchedulerTasks::Clear);
 }
 
 void TScheduler::NotifyTrackStarted() {
-    TBRXUpdateScope update(*this);
-    tasks_.NotifyTrackStarted();
+    InUpdate(&TSchedulerTasks::NotifyTrackStarted);
 }
 
 void TScheduler::NotifyTrackFinished() {
-    TBRXUpdateScope update(*this);
-    tasks_.NotifyTrackFinished();
+    InUpdate(&TSchedulerTasks::NotifyTrackFinished);
 }
 
 void TScheduler::NotifyEndOfQueue() {
-    TBRXUpdateScope update(*this);
-    tasks_.NotifyEndOfQueue();
+    InUpdate(&TSchedulerTasks::NotifyEndOfQueue);
 }
 
 void TScheduler::NotifyEndOfPlaylist() {
-    TBRXUpdateScope update(*this);
-    tasks_.NotifyEndOfPlaylist();
+    InUpdate(&TSchedulerTasks::NotifyEndOfPlaylist);
 }
 
 void TScheduler::DataLoad(TBRXXMLNode node) {

@@ -77,6 +77,8 @@ public:
     void DataSave(TBRXXMLNode node) const;
 
 private:
+    void ForEach(void (TSchedulerTask::*notify)());
+
     TScheduler* scheduler_;
 };
 
@@ -173,6 +175,8 @@ protected:
 
 private:
     static TSchedulerDue CheckDueClose(TDateTime now, TDateTime moment);
+    // Runs a task list operation inside one update, closed also when it raises.
+    void InUpdate(void (TSchedulerTasks::*operation)());
     // Loads a read document; `keepFile` names the file to keep when it did not load whole.
     TSchedulerLoadStatus LoadDocument(TBRXXMLDocument& document, const TBRXXMLLoadResult& read,
                                       const std::string* keepFile);

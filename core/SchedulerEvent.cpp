@@ -28,8 +28,10 @@ void TSchedulerEvent::SetDateTime(TDateTime value) {
 void TSchedulerEvent::SetInterval(TDateTime value) {
     const TDateTime v =
         std::isnan(value) ? kOneSecond : std::clamp(value, kOneSecond, kMaxInterval);
+    // The whole durations are compared: comparing only their times of day would keep an
+    // interval of whole days, read after "type" has set the kind, at its old value.
     if (kind_ == TSchedulerEventKind::OnEndOfInterval &&
-        TBRXDateUtils::SameMillisecond(TBRXDateUtils::TimeOf(v), TBRXDateUtils::TimeOf(interval_)))
+        TBRXDateUtils::SameMillisecond(v, interval_))
         return;
     interval_ = v;
     kind_ = TSchedulerEventKind::OnEndOfInterval;

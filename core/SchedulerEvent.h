@@ -34,9 +34,8 @@ public:
     // Kept from 0 to the calendar's end (NaN becomes 0). Nothing happens when the value is the
     // same to the millisecond and Kind is OnTime; otherwise LastActionTime is cleared too.
     void SetDateTime(TDateTime value);
-    // At least one second, at most the calendar's span (NaN becomes one second). Only the time
-    // of day is compared: nothing happens when it is the same to the millisecond and Kind is
-    // OnEndOfInterval.
+    // At least one second, at most the calendar's span (NaN becomes one second). Nothing
+    // happens when it is the same to the millisecond and Kind is OnEndOfInterval.
     void SetInterval(TDateTime value);
     // At least 1.
     void SetCount(int32_t value);
