@@ -6,6 +6,7 @@
 #include "player/window/PlayerProfile.h"
 #include "player/window/PlayerWindow.h"
 #include "player/window/PowerControl.h"
+#include "player/window/TerminationSignals.h"
 
 #include "runtime/base/Exceptions.h"
 #include "runtime/base/VirtualClock.h"
@@ -92,6 +93,7 @@ int RunPlayerWindow(int argc, char* argv[], const TVEMOWindowOptions& options) {
 #endif
     QApplication application(argc, argv);
     QApplication::setApplicationName("vemo-player");
+    QuitOnTermination(application);
     SetTimerBackend(std::make_unique<TBRXQtTimerBackend>());
     int status = 0;
     try {

@@ -108,8 +108,9 @@ TVEMOPlayerWindow::TVEMOPlayerWindow(TVEMOHostCore& core, TVEMOPlayerProfile& pr
     core_.Log().SetSink(
         [this](const std::string& line) { WriteLog(QString::fromStdString(line)); });
     nearestTaskMessage_ = core_.Dispatcher().RegisterName(VEMO_MSG_NAME_NEAREST_TASK);
-    hook_.Attach(new TWindowHook(
-        [this](uint32_t message, int32_t param1) { OnHostMessage(message, param1); }));
+    hook_.Reset(MakeComObject<TWindowHook>([this](uint32_t message, int32_t param1) {
+                    OnHostMessage(message, param1);
+                }).Get());
     core_.Dispatcher().AddHostHook(hook_.Get());
 
     Retranslate();
@@ -162,8 +163,7 @@ void TVEMOPlayerWindow::BuildActions() {
     acStopAfterTrack_->setCheckable(true);
     acVolumeUp_ = MakeAction("acVolumeUp", QIcon(), {QKeySequence(Qt::CTRL | Qt::Key_Up)});
     acVolumeDown_ = MakeAction("acVolumeDown", QIcon(), {QKeySequence(Qt::CTRL | Qt::Key_Down)});
-    acMute_ = MakeAction("acMute", style->standardIcon(QStyle::SP_MediaVolumeMuted),
-                         {QKeySequence(Qt::CTRL | Qt::Key_M)});
+    acMute_ = MakeAction("acMute", QIcon(), {QKeySequence(Qt::CTRL | Qt::Key_M)});
     acMute_->setCheckable(true);
     acScheduler_ = MakeAction("acScheduler", ClockIcon(), {QKeySequence(Qt::Key_F9)});
     acRadioCapture_ =
@@ -286,6 +286,7 @@ void TVEMOPlayerWindow::BuildCentral() {
     logDock_->setWidget(log_);
     logDock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
     addDockWidget(Qt::BottomDockWidgetArea, logDock_);
+    resizeDocks({logDock_}, {110}, Qt::Vertical);
     acEventLog_ = logDock_->toggleViewAction();
     acEventLog_->setObjectName("acEventLog");
     acEventLog_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
@@ -571,6 +572,8 @@ void TVEMOPlayerWindow::ShowVolume() {
         const QSignalBlocker muteBlocker(acMute_);
         acMute_->setChecked(false);
     }
+    acMute_->setIcon(style()->standardIcon(acMute_->isChecked() ? QStyle::SP_MediaVolumeMuted
+                                                                : QStyle::SP_MediaVolume));
 }
 
 void TVEMOPlayerWindow::ShowRadioCapture() {

@@ -1,11 +1,17 @@
-// The window's time formats, the power commands, and the window's texts in every language.
+// The window's time formats and texts in every language, and its platform parts: the power
+// commands and the termination signals.
 #include "player/window/PlayerTexts.h"
 #include "player/window/PowerControl.h"
+#include "player/window/TerminationSignals.h"
 
 #include "host/api/apiCore.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <set>
 #include <string>
@@ -52,6 +58,18 @@ TEST(PowerControl, CommandsAreFixedArgumentLists) {
     EXPECT_FALSE(TVEMOSystemPowerControl().Carry(VEMO_SHUTDOWN_NONE, error));
     EXPECT_FALSE(error.isEmpty());
 }
+
+#if !defined(_WIN32)
+TEST(TerminationSignals, EndTheEventLoopInsteadOfTheProcess) {
+    QuitOnTermination(*QCoreApplication::instance());
+    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+    QTimer guard; // should the signal not reach the loop
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(10000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+#endif
 
 // The keys of the window's section in a language file.
 std::set<std::string> PlayerKeys(const std::string& file) {
