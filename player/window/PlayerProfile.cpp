@@ -82,13 +82,6 @@ fs::path TVEMOPlayerProfile::PlaylistFolder() const {
     return folder_ / kPlaylistFolder;
 }
 
-const TVEMOPlayerProfile::TKept* TVEMOPlayerProfile::Find(const TVEMOPlaylist* playlist) const {
-    for (const TKept& kept : kept_)
-        if (kept.playlist == playlist)
-            return &kept;
-    return nullptr;
-}
-
 void TVEMOPlayerProfile::Load() {
     std::error_code error;
     if (!fs::exists(folder_ / kIndexName, error))
@@ -258,11 +251,15 @@ std::string TVEMOPlayerProfile::UniqueFileName(const std::string& name) const {
 
 TVEMOPlaylist* TVEMOPlayerProfile::Open(const fs::path& source) {
     std::error_code error;
-    const fs::path absolute = fs::absolute(source, error).lexically_normal();
+    fs::path absolute = fs::absolute(source, error).lexically_normal();
+    if (!absolute.has_filename()) // a folder written with a trailing separator
+        absolute = absolute.parent_path();
     for (const TKept& kept : kept_)
         if (!kept.source.empty() && kept.source == absolute)
             return kept.playlist;
     const bool folder = fs::is_directory(absolute, error);
+    if (!folder && !MatchesMasks(absolute.filename().string(), TVEMOFileFormats::kPlaylistMasks))
+        throw EBRXFileError("not a playlist (.m3u, .m3u8) nor a folder: " + absolute.string());
     std::vector<TVEMOM3UEntry> entries;
     if (folder) {
         for (const fs::path& file : ScanFolder(absolute, TVEMOFileFormats::kAudioMasks))
@@ -273,9 +270,8 @@ TVEMOPlaylist* TVEMOPlayerProfile::Open(const fs::path& source) {
             errors_ << "vemo-player: " << absolute.string() << ": " << problem << '\n';
         entries = std::move(read.entries);
     }
-    const fs::path named = absolute.has_filename() ? absolute : absolute.parent_path();
     TVEMOPlaylist* playlist =
-        AddPlaylist(folder ? named.filename().string() : named.stem().string(), {});
+        AddPlaylist(folder ? absolute.filename().string() : absolute.stem().string(), {});
     AddTracks(*playlist, entries);
     kept_.push_back(TKept{playlist, UniqueFileName(playlist->Name()), absolute});
     Save();

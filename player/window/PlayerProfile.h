@@ -43,17 +43,16 @@ public:
     // playlist folder are read in name order instead. A listed playlist that does not read
     // is reported and left out (its file stays).
     void Load();
-    // Reads an M3U file, or a folder's audio files (recursively, by path), as a new kept
-    // playlist named after it, and saves the profile. A source kept already answers its
-    // playlist unread. Raises EBRXFileError when the source cannot be read.
+    // Reads an M3U file (".m3u", ".m3u8"), or a folder's audio files (recursively, by path),
+    // as a new kept playlist named after it, and saves the profile. A source kept already
+    // answers its playlist unread. Raises EBRXFileError when the source cannot be read or is
+    // a file of another kind.
     TVEMOPlaylist* Open(const std::filesystem::path& source);
     // Writes every playlist, then the index, each replacing its file atomically; false when a
     // write failed (reported). Playlist files no longer listed are left alone.
     bool Save();
 
     const std::vector<TKept>& Kept() const { return kept_; }
-    // Null when the playlist is not kept.
-    const TKept* Find(const TVEMOPlaylist* playlist) const;
     TSettings& Settings() { return settings_; }
     std::filesystem::path PlaylistFolder() const;
 

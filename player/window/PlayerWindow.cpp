@@ -464,6 +464,7 @@ void TVEMOPlayerWindow::OnHostMessage(uint32_t message, int32_t param1) {
 void TVEMOPlayerWindow::OnTimer() {
     core_.Synchronizer().RunPending();
     ShowPosition();
+    const QSignalBlocker blocker(acStopAfterTrack_);
     acStopAfterTrack_->setChecked(core_.Player().StopAfterTrackSet());
     HandlePowerRequests();
 }

@@ -4,6 +4,8 @@
 
 #include "player/window/PlayerProfile.h"
 
+#include "runtime/base/Exceptions.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -82,6 +84,9 @@ TEST_F(PlayerProfileTest, OpenedPlaylistsAreKeptAcrossStarts) {
     TVEMOPlaylist* mix = profile->Open(music / "Mix.m3u");
     TVEMOPlaylist* album = profile->Open(music / "Album");
     EXPECT_EQ(profile->Open(music / "Album" / ".." / "Mix.m3u"), mix) << "a source is kept once";
+    EXPECT_EQ(profile->Open(music / "Album" / ""), album);
+    EXPECT_THROW(profile->Open(music / "Album" / "b.mp3"), EBRXFileError);
+    EXPECT_THROW(profile->Open(music / "missing.m3u"), EBRXFileError);
     ASSERT_EQ(Names(), (std::vector<std::string>{"Morning", "Evening", "Mix", "Album"}));
     EXPECT_EQ(album->GetItemCount(), 2);
     const std::string mixId = mix->Id(), albumId = album->Id();

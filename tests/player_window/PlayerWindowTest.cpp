@@ -11,6 +11,8 @@
 #include <QTableView>
 #include <QTest>
 
+namespace fs = std::filesystem;
+
 namespace {
 
 // Due five minutes after the start: a fade from the player's volume down to 20 % over a
@@ -205,6 +207,28 @@ TEST_F(PluginWindowTest, LanguageMenuSwitchesTheWindowsTexts) {
                                {}};
     TVEMOPlayerSession again(options, nullptr, errors_);
     EXPECT_EQ(again.Core().Localization().Language(), "ru");
+}
+
+TEST_F(PluginWindowTest, PlaylistsFromTheCommandLineAreShownAndKept) {
+    Stop();
+    fs::create_directories(profile_ / "in");
+    std::ofstream(profile_ / "in" / "Party.m3u")
+        << "#EXTINF:90,Opener\na.mp3\n#EXTINF:80,Closer\nb.mp3\n";
+    Start(VEMO_TEST_WINDOW_PLUGIN_DIR, false, {profile_ / "in" / "Party.m3u"});
+    auto* tabs = Find<QTabWidget>("tabPlaylists");
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    EXPECT_EQ(tabs->tabText(2), "Party");
+
+    QTableView* party = ViewOfTab(tabs, 2);
+    party->selectRow(0);
+    Action("acRemoveTracks")->trigger();
+    ASSERT_EQ(party->model()->rowCount(), 1);
+    EXPECT_EQ(party->model()->index(0, 1).data().toString(), "Closer");
+    std::ifstream kept(profile_ / "playlists" / "Party.m3u");
+    const std::string text((std::istreambuf_iterator<char>(kept)), {});
+    EXPECT_EQ(text.find("Opener"), std::string::npos) << text;
+    EXPECT_NE(text.find("#EXTINF:80,Closer\n"), std::string::npos) << text;
 }
 
 struct TPowerCase {
