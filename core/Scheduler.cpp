@@ -228,15 +228,14 @@ TSchedulerLoadStatus TScheduler::LoadDocument(TBRXXMLDocument& document,
 }
 
 void TScheduler::SaveToFile(const std::string& fileName) const {
-    TBRXXMLDocument document;
-    DataSave(document.Root().Add("scheduler"));
-    document.SaveToFile(fileName);
+    WriteFileAtomically(fileName, SaveToString());
 }
 
 std::string TScheduler::SaveToString() const {
-    TBRXXMLDocument document;
-    DataSave(document.Root().Add("scheduler"));
-    return document.SaveToString();
+    // Streamed: every DataSave writes in document order, so no document is built.
+    TBRXXMLWriter writer;
+    DataSave(writer.Root().Add("scheduler"));
+    return writer.Finish();
 }
 
 std::string TScheduler::KeepBadFile(const std::string& fileName, std::string_view reason) {

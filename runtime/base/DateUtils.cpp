@@ -264,13 +264,12 @@ TDateTime TBRXDateUtils::LocalDateTimeToUTC(TDateTime local) {
 
 namespace {
 
-void Put(std::string& out, int value, int width) {
-    char buf[8];
+// `value` in exactly `width` decimal digits at `out`.
+void Put(char* out, int value, int width) {
     for (int i = width - 1; i >= 0; --i) {
-        buf[i] = static_cast<char>('0' + value % 10);
+        out[i] = static_cast<char>('0' + value % 10);
         value /= 10;
     }
-    out.append(buf, static_cast<size_t>(width));
 }
 
 bool Take(std::string_view& text, int width, int& value) {
@@ -297,24 +296,27 @@ bool Expect(std::string_view& text, char c) {
 
 } // namespace
 
-std::string TBRXDateUtils::FormatIso(TDateTime value) {
+void TBRXDateUtils::FormatIsoTo(TDateTime value, char (&out)[kIsoLength]) {
     const TBRXDateParts p = Decode(value);
-    std::string out;
-    out.reserve(23);
-    Put(out, p.year, 4);
-    out += '-';
-    Put(out, p.month, 2);
-    out += '-';
-    Put(out, p.day, 2);
-    out += 'T';
-    Put(out, p.hour, 2);
-    out += ':';
-    Put(out, p.minute, 2);
-    out += ':';
-    Put(out, p.second, 2);
-    out += '.';
-    Put(out, p.millisecond, 3);
-    return out;
+    Put(out + 0, p.year, 4);
+    out[4] = '-';
+    Put(out + 5, p.month, 2);
+    out[7] = '-';
+    Put(out + 8, p.day, 2);
+    out[10] = 'T';
+    Put(out + 11, p.hour, 2);
+    out[13] = ':';
+    Put(out + 14, p.minute, 2);
+    out[16] = ':';
+    Put(out + 17, p.second, 2);
+    out[19] = '.';
+    Put(out + 20, p.millisecond, 3);
+}
+
+std::string TBRXDateUtils::FormatIso(TDateTime value) {
+    char text[kIsoLength];
+    FormatIsoTo(value, text);
+    return std::string(text, kIsoLength);
 }
 
 bool TBRXDateUtils::ParseIso(std::string_view text, TDateTime& value) {

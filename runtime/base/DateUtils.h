@@ -114,6 +114,9 @@ public:
 
     // "YYYY-MM-DDTHH:MM:SS.mmm", the text form of DateTime attributes.
     static std::string FormatIso(TDateTime value);
+    static constexpr size_t kIsoLength = 23;
+    // The same into a buffer, without the terminating zero.
+    static void FormatIsoTo(TDateTime value, char (&out)[kIsoLength]);
     // Accepts the form above, also without milliseconds or without seconds, and a date alone.
     static bool ParseIso(std::string_view text, TDateTime& value);
 };

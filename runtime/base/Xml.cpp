@@ -186,10 +186,9 @@ std::string FormatDateTime(TDateTime value) {
 // --- attributes -------------------------------------------------------------------------
 
 pugi::xml_attribute TBRXXMLAttributes::Find(std::string_view name) const {
-    for (pugi::xml_attribute a = node_.first_attribute(); a; a = a.next_attribute())
-        if (NameEquals(a.name(), name))
-            return a;
-    return {};
+    // Readers take attributes in the order writers wrote them, so the search starts where the
+    // last one was found and usually succeeds at once.
+    return node_.attribute(TCString(name).c_str(), hint_);
 }
 
 pugi::xml_attribute TBRXXMLAttributes::FindOrAdd(std::string_view name) {
@@ -213,9 +212,17 @@ std::string_view TBRXXMLAttributes::GetValueView(std::string_view name,
     return a ? std::string_view(a.value()) : def;
 }
 
-void TBRXXMLAttributes::SetValue(std::string_view name, std::string_view value) {
+void TBRXXMLAttributes::SetText(std::string_view name, std::string_view value) {
+    if (writer_) {
+        writer_->SetAttribute(element_, name, value);
+        return;
+    }
     if (pugi::xml_attribute a = FindOrAdd(name))
         a.set_value(value.data(), value.size());
+}
+
+void TBRXXMLAttributes::SetValue(std::string_view name, std::string_view value) {
+    SetText(name, value);
 }
 
 void TBRXXMLAttributes::Remove(std::string_view name) {
@@ -248,31 +255,43 @@ TDateTime TBRXXMLAttributes::GetValueAsDateTime(std::string_view name, TDateTime
 }
 
 void TBRXXMLAttributes::SetValueAsBoolean(std::string_view name, bool value) {
-    if (pugi::xml_attribute a = FindOrAdd(name))
-        a.set_value(value ? "true" : "false");
+    SetText(name, value ? "true" : "false");
 }
 
 void TBRXXMLAttributes::SetValueAsInteger(std::string_view name, int64_t value) {
     char buf[24];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, value);
-    *end = '\0';
-    if (pugi::xml_attribute a = FindOrAdd(name))
-        a.set_value(buf);
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    SetText(name, std::string_view(buf, static_cast<size_t>(end - buf)));
 }
 
 void TBRXXMLAttributes::SetValueAsDouble(std::string_view name, double value) {
-    if (pugi::xml_attribute a = FindOrAdd(name))
-        a.set_value(BRXText::FormatDouble(value).c_str());
+    if (!std::isfinite(value)) {
+        SetText(name, BRXText::FormatDouble(value));
+        return;
+    }
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    SetText(name, std::string_view(buf, static_cast<size_t>(end - buf)));
 }
 
 void TBRXXMLAttributes::SetValueAsDateTime(std::string_view name, TDateTime value) {
-    if (pugi::xml_attribute a = FindOrAdd(name))
-        a.set_value(BRXText::FormatDateTime(value).c_str());
+    if (!std::isfinite(value) || value < TBRXDateUtils::kMinDateTime ||
+        value > TBRXDateUtils::kMaxDateTime) {
+        SetValueAsDouble(name, value);
+        return;
+    }
+    char text[TBRXDateUtils::kIsoLength];
+    TBRXDateUtils::FormatIsoTo(value, text);
+    SetText(name, std::string_view(text, sizeof text));
 }
 
 // --- nodes -------------------------------------------------------------------------------
 
 TBRXXMLNode TBRXXMLNode::Add(std::string_view name) {
+    if (writer_) {
+        const uint32_t element = writer_->AddElement(element_, name);
+        return element ? TBRXXMLNode(writer_, element) : TBRXXMLNode();
+    }
     if (!node_)
         return {};
     return TBRXXMLNode(node_.append_child(TCString(name).c_str()));
@@ -306,6 +325,128 @@ size_t TBRXXMLNode::Count() const {
         if (child.type() == pugi::node_element)
             ++count;
     return count;
+}
+
+// --- streaming writer --------------------------------------------------------------------
+
+namespace {
+
+bool NeedsEscaping(std::string_view value) {
+    for (const char ch : value) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 32 || c == '&' || c == '<' || c == '"')
+            return true;
+    }
+    return false;
+}
+
+// Escapes as pugixml does for attribute values, so that both savers write the same text.
+void AppendEscapedAttribute(std::string& out, std::string_view value) {
+    size_t plain = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(value[i]);
+        const char* entity = nullptr;
+        switch (c) {
+        case '&':
+            entity = "&amp;";
+            break;
+        case '<':
+            entity = "&lt;";
+            break;
+        case '"':
+            entity = "&quot;";
+            break;
+        default:
+            if (c >= 32)
+                continue;
+        }
+        out.append(value.substr(plain, i - plain));
+        if (entity) {
+            out.append(entity);
+        } else {
+            char code[8];
+            const int n = std::snprintf(code, sizeof code, "&#%02u;", static_cast<unsigned>(c));
+            out.append(code, static_cast<size_t>(n));
+        }
+        plain = i + 1;
+    }
+    out.append(value.substr(plain));
+}
+
+void AppendIndent(std::string& out, size_t depth) {
+    out.append(depth * 2, ' ');
+}
+
+} // namespace
+
+TBRXXMLWriter::TBRXXMLWriter() {
+    out_.reserve(1 << 16);
+    out_ = "<?xml version=\"1.0\"?>\n";
+    open_.push_back(TOpen{0, 0, 0, false});
+}
+
+uint32_t TBRXXMLWriter::AddElement(uint32_t parent, std::string_view name) {
+    size_t level = open_.size();
+    while (level > 0 && open_[level - 1].id != parent)
+        --level;
+    if (level == 0)
+        return 0; // the parent is closed already
+    CloseAbove(level - 1);
+    TOpen& owner = open_.back();
+    if (owner.startTagOpen) {
+        out_ += ">\n";
+        owner.startTagOpen = false;
+    }
+    AppendIndent(out_, open_.size() - 1);
+    out_ += '<';
+    const size_t offset = out_.size();
+    out_.append(name);
+    open_.push_back(TOpen{nextId_++, offset, name.size(), true});
+    return open_.back().id;
+}
+
+void TBRXXMLWriter::SetAttribute(uint32_t element, std::string_view name, std::string_view value) {
+    if (open_.size() < 2 || open_.back().id != element || !open_.back().startTagOpen)
+        return;
+    const size_t start = out_.size();
+    out_.resize(start + name.size() + value.size() + 4);
+    char* p = out_.data() + start;
+    *p++ = ' ';
+    std::memcpy(p, name.data(), name.size());
+    p += name.size();
+    *p++ = '=';
+    *p++ = '"';
+    if (!NeedsEscaping(value)) {
+        std::memcpy(p, value.data(), value.size());
+        p[value.size()] = '"';
+        return;
+    }
+    out_.resize(static_cast<size_t>(p - out_.data()));
+    AppendEscapedAttribute(out_, value);
+    out_ += '"';
+}
+
+void TBRXXMLWriter::CloseAbove(size_t level) {
+    while (open_.size() > level + 1) {
+        const TOpen element = open_.back();
+        open_.pop_back();
+        if (element.startTagOpen) {
+            out_ += " />\n";
+        } else {
+            AppendIndent(out_, open_.size() - 1);
+            out_ += "</";
+            out_.append(out_, element.nameOffset, element.nameLength);
+            out_ += ">\n";
+        }
+    }
+}
+
+std::string TBRXXMLWriter::Finish() {
+    CloseAbove(0);
+    std::string text = std::move(out_);
+    out_.clear();
+    open_.resize(1);
+    return text;
 }
 
 // --- document ----------------------------------------------------------------------------

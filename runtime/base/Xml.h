@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Text forms of attribute values, shared by the XML wrappers and anything else that stores
 // values as text:
@@ -32,10 +33,16 @@ VEMO_RUNTIME_API std::string FormatDouble(double value);
 VEMO_RUNTIME_API std::string FormatDateTime(TDateTime value);
 } // namespace BRXText
 
+class TBRXXMLWriter;
+
+// The attributes of a node of a document, or of an element being streamed by a TBRXXMLWriter
+// (where only the setters have an effect and every reader answers its default).
 class VEMO_RUNTIME_API TBRXXMLAttributes {
 public:
     TBRXXMLAttributes() = default;
     explicit TBRXXMLAttributes(pugi::xml_node node) : node_(node) {}
+    TBRXXMLAttributes(TBRXXMLWriter* writer, uint32_t element)
+        : writer_(writer), element_(element) {}
 
     bool Contains(std::string_view name) const;
     // The raw text, or `def` when the attribute is missing.
@@ -58,16 +65,23 @@ public:
 private:
     pugi::xml_attribute Find(std::string_view name) const;
     pugi::xml_attribute FindOrAdd(std::string_view name);
+    void SetText(std::string_view name, std::string_view value);
     pugi::xml_node node_;
+    mutable pugi::xml_attribute hint_; // the attribute after the one found last
+    TBRXXMLWriter* writer_ = nullptr;
+    uint32_t element_ = 0;
 };
 
+// A node of a document, or an element being streamed by a TBRXXMLWriter. A streamed element
+// has no children to find or enumerate (FindOrCreateNode adds them) and answers no name.
 class VEMO_RUNTIME_API TBRXXMLNode {
 public:
     TBRXXMLNode() = default;
     explicit TBRXXMLNode(pugi::xml_node node) : node_(node) {}
+    TBRXXMLNode(TBRXXMLWriter* writer, uint32_t element) : writer_(writer), element_(element) {}
 
-    bool IsEmpty() const { return !node_; }
-    explicit operator bool() const { return static_cast<bool>(node_); }
+    bool IsEmpty() const { return !node_ && !writer_; }
+    explicit operator bool() const { return !IsEmpty(); }
     std::string_view Name() const { return node_.name(); }
 
     // Appends a new child element and answers it.
@@ -86,11 +100,52 @@ public:
                 visit(TBRXXMLNode(child));
     }
 
-    TBRXXMLAttributes Attributes() const { return TBRXXMLAttributes(node_); }
+    TBRXXMLAttributes Attributes() const {
+        return writer_ ? TBRXXMLAttributes(writer_, element_) : TBRXXMLAttributes(node_);
+    }
     pugi::xml_node Native() const { return node_; }
 
 private:
     pugi::xml_node node_;
+    TBRXXMLWriter* writer_ = nullptr;
+    uint32_t element_ = 0;
+};
+
+// Writes a document while it is being built, without holding it in memory: the fast way to
+// save a large tree. The tree must be built in document order, as every DataSave does: a
+// node's attributes before its children, and each child complete before the next one is
+// added. An attribute set out of that order (on an element whose children have begun, or
+// that is closed) is dropped. The text equals TBRXXMLDocument::SaveToString of the same tree.
+class VEMO_RUNTIME_API TBRXXMLWriter {
+public:
+    TBRXXMLWriter();
+    TBRXXMLWriter(const TBRXXMLWriter&) = delete;
+    TBRXXMLWriter& operator=(const TBRXXMLWriter&) = delete;
+
+    // The document level: its children are the top-level elements.
+    TBRXXMLNode Root() { return TBRXXMLNode(this, 0); }
+    // Closes every open element and hands over the text; the writer is empty afterwards.
+    std::string Finish();
+
+private:
+    friend class TBRXXMLNode;
+    friend class TBRXXMLAttributes;
+
+    // A new child of `parent` (which must be open); 0 when it is not.
+    uint32_t AddElement(uint32_t parent, std::string_view name);
+    void SetAttribute(uint32_t element, std::string_view name, std::string_view value);
+    // Closes the open elements above position `level` of the stack.
+    void CloseAbove(size_t level);
+
+    struct TOpen {
+        uint32_t id;
+        size_t nameOffset; // where the name stands in the text written so far
+        size_t nameLength;
+        bool startTagOpen; // no child yet: attributes may still come
+    };
+    std::string out_;
+    std::vector<TOpen> open_; // open_[0] is the document itself
+    uint32_t nextId_ = 1;
 };
 
 struct TBRXXMLLoadResult {

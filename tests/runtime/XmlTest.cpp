@@ -169,3 +169,57 @@ TEST_F(XmlFiles, SavingReplacesTheFileWholeAndKeepsItsPermissions) {
 
     EXPECT_THROW(doc.SaveToFile(Path("no/such/folder/tasks.xml")), EBRXFileError);
 }
+
+namespace {
+
+// Builds the same small tree on either kind of node.
+void BuildTree(TBRXXMLNode root) {
+    TBRXXMLNode scheduler = root.Add("scheduler");
+    scheduler.Attributes().SetValueAsBoolean("mode", false);
+    TBRXXMLNode tasks = scheduler.Add("tasks");
+    for (int i = 0; i < 2; ++i) {
+        TBRXXMLNode task = tasks.Add("task");
+        TBRXXMLAttributes a = task.Attributes();
+        std::string odd = "a&b<c>d\"e'f\tg\nh\ri";
+        for (char c = 1; c < 32; ++c)
+            odd += c;
+        odd += "ä🎵";
+        a.SetValue("name", i == 0 ? odd : std::string());
+        a.SetValueAsInteger("n", -i);
+        a.SetValueAsDouble("d", 0.1 * i);
+        a.SetValueAsDateTime("t", 46082.5);
+        task.Add("event").Attributes().SetValueAsInteger("type", 2);
+        task.Add("actions");
+    }
+    scheduler.Add("empty");
+}
+
+} // namespace
+
+TEST(XmlWriter, StreamsTheTextADocumentWouldSave) {
+    TBRXXMLDocument document;
+    BuildTree(document.Root());
+    TBRXXMLWriter writer;
+    BuildTree(writer.Root());
+    const std::string streamed = writer.Finish();
+    EXPECT_EQ(streamed, document.SaveToString());
+    TBRXXMLDocument back;
+    ASSERT_EQ(back.LoadFromString(streamed).status, TBRXXMLLoadResult::Status::Ok);
+    EXPECT_EQ(back.FindNode("scheduler").FindNode("tasks").Count(), 2u);
+}
+
+TEST(XmlWriter, WritesOutOfDocumentOrderAreDropped) {
+    TBRXXMLWriter writer;
+    TBRXXMLNode root = writer.Root().Add("root");
+    TBRXXMLNode first = root.Add("first");
+    first.Attributes().SetValue("a", "1");
+    TBRXXMLNode second = root.Add("second");   // closes first
+    first.Attributes().SetValue("late", "x");  // dropped: first is closed
+    EXPECT_TRUE(first.Add("child").IsEmpty()); // so is a child of it
+    second.Add("inner");
+    second.Attributes().SetValue("late", "x");                  // dropped: second has children
+    EXPECT_EQ(second.Attributes().GetValue("a", "def"), "def"); // nothing reads back
+    EXPECT_EQ(writer.Finish(),
+              "<?xml version=\"1.0\"?>\n<root>\n  <first a=\"1\" />\n  <second>\n    <inner />\n  "
+              "</second>\n</root>\n");
+}
