@@ -498,16 +498,7 @@ void TRunner::CmdPlaylist(const std::vector<TWord>& words) {
         for (const std::string& problem : read.problems)
             errors_ << scriptName << ':' << line << ": warning: " << path << ": " << problem
                     << '\n';
-        for (const TVEMOM3UEntry& entry : read.entries) {
-            TVEMOMediaLibrary::TInfo info =
-                library.Find(entry.path).value_or(TVEMOMediaLibrary::TInfo{});
-            if (entry.seconds > 0)
-                info.seconds = entry.seconds;
-            if (!entry.title.empty())
-                info.title = entry.title;
-            library.Define(entry.path, info);
-            playlist->Add(MakeComObject<TVEMOPlaylistItem>(entry.path, info.title, info.seconds));
-        }
+        playlist->AddEntries(library, read.entries);
     } else if (source == "folder") {
         for (const fs::path& file :
              ScanFolder(library.Resolve(path), TVEMOFileFormats::kAudioMasks)) {
@@ -600,7 +591,8 @@ void TRunner::CmdNote(const std::vector<TWord>& words) {
 void TRunner::CmdNearest(const std::vector<TWord>& words) {
     Expect(words, 1, 1, "nearest");
     const TVEMOHostCore::TNearestTask& nearest = core_->NearestTask();
-    Write(nearest.name ? "shown nearest task \"" + *nearest.name + "\" in " + std::to_string(nearest.seconds) + " s"
+    Write(nearest.name ? "shown nearest task \"" + *nearest.name + "\" in " +
+                             std::to_string(nearest.seconds) + " s"
                        : std::string("shown nearest task none"));
 }
 

@@ -254,3 +254,17 @@ TVEMOPlaylist* TVEMOPlaylistManager::FindByName(const std::string& name) const {
             return playlist.Get();
     return nullptr;
 }
+
+void TVEMOPlaylist::AddEntries(TVEMOMediaLibrary& library,
+                               const std::vector<TVEMOM3UEntry>& entries) {
+    for (const TVEMOM3UEntry& entry : entries) {
+        TVEMOMediaLibrary::TInfo info =
+            library.Find(entry.path).value_or(TVEMOMediaLibrary::TInfo{});
+        if (entry.seconds > 0)
+            info.seconds = entry.seconds;
+        if (!entry.title.empty())
+            info.title = entry.title;
+        library.Define(entry.path, info);
+        Add(MakeComObject<TVEMOPlaylistItem>(entry.path, info.title, info.seconds));
+    }
+}

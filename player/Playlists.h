@@ -4,6 +4,7 @@
 
 #include "HostLog.h"
 #include "HostObjects.h"
+#include "PlaylistFiles.h"
 
 #include "host/api/apiPlaylists.h"
 
@@ -99,6 +100,9 @@ public:
     const std::string& Id() const { return id_; }
     // The first track added becomes the current one.
     TVEMOPlaylistItem* Add(TComPtr<TVEMOPlaylistItem> item);
+    // Appends the tracks of a playlist file; the library learns each file's length and title
+    // (an entry's own values win over what it knew), so that plug-ins can play it by name.
+    void AddEntries(TVEMOMediaLibrary& library, const std::vector<TVEMOM3UEntry>& entries);
     // The track stops answering its file name and playlist; the current index keeps
     // pointing at the same position (the next track), clamped to the new count.
     void Remove(int32_t index);

@@ -191,25 +191,9 @@ TVEMOPlaylist* TVEMOPlayerProfile::ReadKept(const std::string& file, std::string
     for (const std::string& problem : read.problems)
         errors_ << "vemo-player: " << (PlaylistFolder() / file).string() << ": " << problem << '\n';
     TVEMOPlaylist* playlist = AddPlaylist(name.empty() ? fs::path(file).stem().string() : name, id);
-    AddTracks(*playlist, read.entries);
+    playlist->AddEntries(core_.Library(), read.entries);
     kept_.push_back(TKept{playlist, file, std::move(source)});
     return playlist;
-}
-
-void TVEMOPlayerProfile::AddTracks(TVEMOPlaylist& playlist,
-                                   const std::vector<TVEMOM3UEntry>& entries) {
-    // The host learns each file's length and title, so that plug-ins can play it by name.
-    TVEMOMediaLibrary& library = core_.Library();
-    for (const TVEMOM3UEntry& entry : entries) {
-        TVEMOMediaLibrary::TInfo info =
-            library.Find(entry.path).value_or(TVEMOMediaLibrary::TInfo{});
-        if (entry.seconds > 0)
-            info.seconds = entry.seconds;
-        if (!entry.title.empty())
-            info.title = entry.title;
-        library.Define(entry.path, info);
-        playlist.Add(MakeComObject<TVEMOPlaylistItem>(entry.path, info.title, info.seconds));
-    }
 }
 
 TVEMOPlaylist* TVEMOPlayerProfile::AddPlaylist(std::string name, std::string id) {
@@ -272,7 +256,7 @@ TVEMOPlaylist* TVEMOPlayerProfile::Open(const fs::path& source) {
     }
     TVEMOPlaylist* playlist =
         AddPlaylist(folder ? absolute.filename().string() : absolute.stem().string(), {});
-    AddTracks(*playlist, entries);
+    playlist->AddEntries(core_.Library(), entries);
     kept_.push_back(TKept{playlist, UniqueFileName(playlist->Name()), absolute});
     Save();
     return playlist;

@@ -64,7 +64,6 @@ private:
     TVEMOPlaylist* ReadKept(const std::string& file, std::string name, std::string id,
                             std::filesystem::path source);
     TVEMOPlaylist* AddPlaylist(std::string name, std::string id);
-    void AddTracks(TVEMOPlaylist& playlist, const std::vector<TVEMOM3UEntry>& entries);
     std::string UniqueName(std::string name) const;
     std::string UniqueFileName(const std::string& name) const;
     std::string PlaylistText(TVEMOPlaylist& playlist) const;
