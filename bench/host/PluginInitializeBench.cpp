@@ -1,5 +1,7 @@
 // Plug-in start-up with a task file of 1,000 tasks, against reading the same file alone.
 #include "FakeHost.h"
+#include "actions/ActionRegistration.h"
+#include "core/SchedulerAction.h"
 #include "host/ModulePath.h"
 #include "host/SchedulerPlugin.h"
 #include "runtime/base/VirtualClock.h"
@@ -51,6 +53,9 @@ struct Profile {
 void BM_PluginInitialize1000Tasks(benchmark::State& state) {
     setenv("TZ", "UTC", 1);
     tzset();
+    // As the module does when it is loaded, so the file's actions load too.
+    if (TSchedulerActionRepository::Count() == 0)
+        RegisterSchedulerActions();
     InstallVirtualClock().SetLocalTime(TBRXDateUtils::EncodeDateTime({2026, 12, 22, 8, 0, 0, 0}));
     Profile profile(1000);
     auto core = MakeFake<TFakeCore>();
