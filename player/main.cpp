@@ -41,7 +41,9 @@ int main(int argc, char* argv[]) {
         return kHeadlessSetupError;
     }
     if (parser.isSet(help)) {
-        std::cout << parser.helpText().toStdString();
+        // No application object exists yet (the window makes its own), so Qt cannot name
+        // the program in the usage line.
+        std::cout << parser.helpText().replace("<executable_name>", "vemo-player").toStdString();
         return kHeadlessOk;
     }
 
