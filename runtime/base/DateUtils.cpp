@@ -86,17 +86,26 @@ TDateTime TBRXDateUtils::EncodeDateTime(const TBRXDateParts& p) {
     return date + static_cast<double>(ms) / kMillisecondsPerDay;
 }
 
-int64_t TBRXDateUtils::DateTimeToMilliseconds(TDateTime value) {
+namespace {
+
+// A DateTime scaled to whole units, rounded; 0 for NaN. Beyond the calendar the result
+// saturates (well inside 64 bits); inside it the product is exact enough.
+int64_t RoundScaled(TDateTime value, double unitsPerDay) {
     if (std::isnan(value))
         return 0;
-    // Beyond the calendar the value saturates; inside it the product is exact enough.
     constexpr double kLimit = 9.0e15;
-    const double ms = value * kMillisecondsPerDay;
-    if (ms >= kLimit)
+    const double scaled = value * unitsPerDay;
+    if (scaled >= kLimit)
         return static_cast<int64_t>(kLimit);
-    if (ms <= -kLimit)
+    if (scaled <= -kLimit)
         return -static_cast<int64_t>(kLimit);
-    return std::llround(ms);
+    return std::llround(scaled);
+}
+
+} // namespace
+
+int64_t TBRXDateUtils::DateTimeToMilliseconds(TDateTime value) {
+    return RoundScaled(value, kMillisecondsPerDay);
 }
 
 TBRXDateParts TBRXDateUtils::Decode(TDateTime value) {
@@ -191,15 +200,7 @@ TDateTime TBRXDateUtils::GetNearestFutureValue(TDateTime now, TDateTime anchor, 
 }
 
 int64_t TBRXDateUtils::DateTimeToSeconds(TDateTime value) {
-    if (std::isnan(value))
-        return 0;
-    constexpr double kLimit = 9.0e15;
-    const double s = value * 86400.0;
-    if (s >= kLimit)
-        return static_cast<int64_t>(kLimit);
-    if (s <= -kLimit)
-        return -static_cast<int64_t>(kLimit);
-    return std::llround(s);
+    return RoundScaled(value, 86400.0);
 }
 
 TDateTime TBRXDateUtils::SecondsToTime(int64_t seconds) {

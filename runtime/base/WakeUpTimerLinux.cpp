@@ -37,17 +37,17 @@ public:
                 return false;
             }
         }
-        itimerspec spec{};
+        itimerspec when{};
         int64_t sec = utcMs / 1000, ms = utcMs % 1000;
         if (ms < 0) {
             sec -= 1;
             ms += 1000;
         }
-        spec.it_value.tv_sec = static_cast<time_t>(sec);
-        spec.it_value.tv_nsec = static_cast<long>(ms * 1000000);
-        if (spec.it_value.tv_sec <= 0 && spec.it_value.tv_nsec == 0)
-            spec.it_value.tv_nsec = 1; // an all-zero value would disarm
-        if (::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr) != 0) {
+        when.it_value.tv_sec = static_cast<time_t>(sec);
+        when.it_value.tv_nsec = static_cast<long>(ms * 1000000);
+        if (when.it_value.tv_sec <= 0 && when.it_value.tv_nsec == 0)
+            when.it_value.tv_nsec = 1; // an all-zero value would disarm
+        if (::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &when, nullptr) != 0) {
             ReportRefusalOnce(errno);
             return false;
         }
