@@ -115,12 +115,15 @@ TEST_F(VolumeTest, AFadeBeforeTheMomentStartsOnTheFirstTickInReachAndEndsAtTheMo
     // The scheduler's tick, once a second while the moment has not come.
     for (int second = 0; second < 100; ++second) {
         task_->CheckTime(Now());
-        if (second == 39)
+        if (second == 39) {
             EXPECT_FALSE(TSchedulerVolumeController::IsFading()) << "61 seconds before";
-        if (second == 40)
+        }
+        if (second == 40) {
             EXPECT_TRUE(TSchedulerVolumeController::IsFading()) << "60 seconds before";
-        if (second == 70)
+        }
+        if (second == 70) {
             EXPECT_FLOAT_EQ(HostPercent(), 30);
+        }
         AdvanceSeconds(1);
     }
     EXPECT_FLOAT_EQ(HostPercent(), 60);
