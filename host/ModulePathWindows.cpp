@@ -1,7 +1,7 @@
 // The module's own path on Windows, from the module handle that holds this code.
 #include "host/ModulePath.h"
 
-#include "host/ApiWrappers.h"
+#include "runtime/base/TextConversion.h"
 
 #include <windows.h>
 
