@@ -3,6 +3,7 @@
 
 #include "runtime/base/DateUtils.h"
 #include "runtime/base/Exceptions.h"
+#include "runtime/base/Notices.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -262,13 +263,17 @@ std::string TScheduler::KeepBadFile(const std::string& fileName, std::string_vie
     }
     const std::string why(reason);
     if (!failure.empty()) {
-        std::fprintf(
-            stderr,
-            "vemo: the task file \"%s\" did not load whole (%s) and could not be kept: %s\n",
-            fileName.c_str(), why.c_str(), failure.c_str());
+        BRXNotify({BRXNoticeKeys::TaskFileNotKept,
+                   {fileName, why, failure},
+                   "the task file \"" + fileName + "\" did not load whole (" + why +
+                       ") and could not be kept: " + failure,
+                   true});
         return {};
     }
-    std::fprintf(stderr, "vemo: the task file \"%s\" did not load whole (%s); kept as \"%s\"\n",
-                 fileName.c_str(), why.c_str(), badName.c_str());
+    BRXNotify({BRXNoticeKeys::TaskFileKept,
+               {fileName, why, badName},
+               "the task file \"" + fileName + "\" did not load whole (" + why + "); kept as \"" +
+                   badName + "\"",
+               true});
     return badName;
 }

@@ -8,6 +8,7 @@
 #include "host/ModulePath.h"
 #include "host/PluginLocalization.h"
 #include "host/api/apiPlaylists.h"
+#include "runtime/base/Notices.h"
 
 #include <cstdio>
 
@@ -122,7 +123,10 @@ void TVEMOSchedulerPlugin::SaveTasks() {
     try {
         scheduler_->SaveToFile(taskFile_);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vemo: cannot save the tasks: %s\n", e.what());
+        BRXNotify({BRXNoticeKeys::TaskFileNotSaved,
+                   {taskFile_, e.what()},
+                   std::string("cannot save the tasks: ") + e.what(),
+                   true});
     }
 }
 

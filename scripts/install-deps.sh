@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
     libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev libutfcpp-dev tzdata
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl1-mesa-dev libutfcpp-dev tzdata
 )
 
 missing=()

@@ -1,10 +1,12 @@
 // Linux wake-up timer: a timerfd on CLOCK_REALTIME_ALARM, which resumes a suspended system.
 #include "WakeUpTimer.h"
 
+#include "Notices.h"
+
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <string>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -15,11 +17,13 @@ std::atomic<bool> g_reportedRefusal{false};
 // Waking the computer needs CAP_WAKE_ALARM; without it the task still runs on time through
 // the scheduler's tick, so the refusal is worth one line and no more.
 void ReportRefusalOnce(int error) {
-    if (!g_reportedRefusal.exchange(true))
-        std::fprintf(stderr,
-                     "vemo: cannot arm a wake-up timer (%s); tasks run on time but will not "
-                     "wake the computer\n",
-                     std::strerror(error));
+    if (g_reportedRefusal.exchange(true))
+        return;
+    const std::string reason = std::strerror(error);
+    BRXNotify({BRXNoticeKeys::WakeUpUnavailable,
+               {reason},
+               "cannot arm a wake-up timer (" + reason +
+                   "); tasks run on time but will not wake the computer"});
 }
 
 class TLinuxWakeUpTimer final : public TBRXWakeUpTimer {

@@ -1,10 +1,11 @@
 // Windows wake-up timer: a manual-reset waitable timer set with resume from power saving.
 #include "WakeUpTimer.h"
 
+#include "Notices.h"
+
 #include <windows.h>
 
 #include <atomic>
-#include <cstdio>
 
 namespace {
 
@@ -30,7 +31,9 @@ public:
         if (!::SetWaitableTimer(handle_, &due, 0, nullptr, nullptr, TRUE))
             return false;
         if (::GetLastError() == ERROR_NOT_SUPPORTED && !g_reportedRefusal.exchange(true))
-            std::fprintf(stderr, "vemo: this computer cannot be woken by a timer\n");
+            BRXNotify({BRXNoticeKeys::WakeUpUnavailable,
+                       {"not supported"},
+                       "this computer cannot be woken by a timer; tasks run on time"});
         return true;
     }
 
