@@ -3,18 +3,12 @@
 
 #include "runtime/base/Timer.h"
 
-#include <QtGlobal>
+#include "runtime/ui/UiApi.h"
 
 #include <memory>
 #include <unordered_map>
 
 class QTimer;
-
-#if defined(VEMO_RUNTIME_UI_BUILD)
-#define VEMO_RUNTIME_UI_API Q_DECL_EXPORT
-#else
-#define VEMO_RUNTIME_UI_API Q_DECL_IMPORT
-#endif
 
 // Timers are QTimers on the thread that runs the Qt event loop. Timers whose period is a
 // whole number of seconds fire just after the wall clock's second turns, so that a

@@ -48,9 +48,3 @@ TEST(QtTimerBackend, WholeSecondPeriodsAlignToTheTurnOfTheSecond) {
         EXPECT_EQ(TBRXQtTimerBackend::NextShotDelay(c.now, c.interval), c.delay)
             << c.now << " " << c.interval;
 }
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
