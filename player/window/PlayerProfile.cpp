@@ -3,6 +3,7 @@
 
 #include "player/HostCore.h"
 #include "player/PlaylistFiles.h"
+#include "player/ProfileLock.h"
 
 #include "runtime/base/Exceptions.h"
 #include "runtime/base/Xml.h"
@@ -76,7 +77,10 @@ std::string FileStem(const std::string& name) {
 } // namespace
 
 TVEMOPlayerProfile::TVEMOPlayerProfile(TVEMOHostCore& core, std::ostream& errors)
-    : core_(core), errors_(errors), folder_(core.ProfilePath()) {}
+    : core_(core), errors_(errors), folder_(core.ProfilePath()),
+      lock_(TVEMOProfileLock::Acquire(folder_)) {}
+
+TVEMOPlayerProfile::~TVEMOPlayerProfile() = default;
 
 fs::path TVEMOPlayerProfile::PlaylistFolder() const {
     return folder_ / kPlaylistFolder;

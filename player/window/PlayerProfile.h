@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
 class TVEMOHostCore;
+class TVEMOProfileLock;
 class TVEMOPlaylist;
 struct TVEMOM3UEntry;
 
@@ -34,8 +36,13 @@ public:
         int tab = 0;          // the tab shown, clamped to the playlists there are
     };
 
-    // Errors and warnings go to `errors`.
+    // Holds the profile folder's lock while it lives, so that no second copy of the player
+    // runs on it: raises EVEMOProfileInUse when another copy holds it, EBRXFileError when it
+    // cannot be locked. Errors and warnings go to `errors`.
     TVEMOPlayerProfile(TVEMOHostCore& core, std::ostream& errors);
+    ~TVEMOPlayerProfile();
+    TVEMOPlayerProfile(const TVEMOPlayerProfile&) = delete;
+    TVEMOPlayerProfile& operator=(const TVEMOPlayerProfile&) = delete;
 
     // Reads the index and its playlists into the core. Without an index (the first start)
     // the embedded default profile is laid down first: two sample playlists. An index that
@@ -72,6 +79,7 @@ private:
     TVEMOHostCore& core_;
     std::ostream& errors_;
     std::filesystem::path folder_; // the profile folder
+    std::unique_ptr<TVEMOProfileLock> lock_;
     std::vector<TKept> kept_;
     TSettings settings_;
 };

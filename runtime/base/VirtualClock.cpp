@@ -1,6 +1,8 @@
 // The manual clock: timers ordered by due tick, fired one at a time as time advances.
 #include "VirtualClock.h"
 
+#include "Notices.h"
+
 namespace {
 
 class TVirtualWakeUpTimer final : public TBRXWakeUpTimer {
@@ -10,6 +12,8 @@ public:
     bool Arm(int64_t utcMs) override {
         Cancel();
         if (TBRXVirtualClock* clock = Clock()) {
+            if (clock->RefuseWakeUp())
+                return false;
             clock->RecordWakeUp(true, utcMs);
             armedAt_ = utcMs;
             armed_ = true;
@@ -98,6 +102,24 @@ void TBRXVirtualClock::RecordWakeUp(bool armed, int64_t utcMs) {
     wakeUps_.push_back(record);
     if (wakeUpObserver_)
         wakeUpObserver_(record);
+}
+
+void TBRXVirtualClock::SetWakeUpRefusal(std::string reason) {
+    wakeUpRefusal_ = std::move(reason);
+    wakeUpRefusalReported_ = false;
+}
+
+bool TBRXVirtualClock::RefuseWakeUp() {
+    if (wakeUpRefusal_.empty())
+        return false;
+    if (!wakeUpRefusalReported_) {
+        wakeUpRefusalReported_ = true;
+        BRXNotify({BRXNoticeKeys::WakeUpUnavailable,
+                   {wakeUpRefusal_},
+                   "cannot arm a wake-up timer (" + wakeUpRefusal_ +
+                       "); tasks run on time but will not wake the computer"});
+    }
+    return true;
 }
 
 TBRXVirtualClock& InstallVirtualClock(int64_t utcMs) {

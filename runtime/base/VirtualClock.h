@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -49,6 +50,12 @@ public:
         wakeUpObserver_ = std::move(observer);
     }
     void RecordWakeUp(bool armed, int64_t utcMs);
+    // With a reason, the system refuses wake-up timers from now on, as it does a process
+    // without the right to wake the computer: arming records nothing and answers false, and
+    // the first refusal raises the WakeUpUnavailable notice with the reason. Empty: allowed.
+    void SetWakeUpRefusal(std::string reason);
+    // Whether arming is refused; raises the notice at the first refusal.
+    bool RefuseWakeUp();
 
 private:
     using Key = std::pair<int64_t, uint64_t>; // due tick, arming sequence
@@ -63,6 +70,8 @@ private:
     std::unordered_map<TBRXTimer*, Armed> armed_;
     std::vector<WakeUpRecord> wakeUps_;
     std::function<void(const WakeUpRecord&)> wakeUpObserver_;
+    std::string wakeUpRefusal_;
+    bool wakeUpRefusalReported_ = false;
 };
 
 // Installs a fresh virtual clock standing at `utcMs` and answers it. For tests.

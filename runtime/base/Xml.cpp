@@ -546,6 +546,8 @@ TBRXXMLNode TBRXXMLDocument::FindNode(std::string_view name) const {
 
 namespace {
 
+std::function<void(const std::string&)> g_writeObserver;
+
 [[noreturn]] void Fail(const std::string& what, const std::string& file, int error) {
     throw EBRXFileError("Cannot " + what + " \"" + file + "\": " + std::strerror(error));
 }
@@ -598,4 +600,15 @@ void WriteFileAtomically(const std::string& fileName, std::string_view data) {
         ::fsync(dir);
         ::close(dir);
     }
+    if (g_writeObserver) {
+        try {
+            g_writeObserver(fileName);
+        } catch (...) {
+            ReportUnhandledException("file write observer");
+        }
+    }
+}
+
+void BRXSetFileWriteObserver(std::function<void(const std::string&)> observer) {
+    g_writeObserver = std::move(observer);
 }

@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -197,3 +198,8 @@ private:
 // Writes `data` to `fileName` as SaveToFile does: temporary file, fsync, rename, fsync of the
 // folder. Raises EBRXFileError.
 VEMO_RUNTIME_API void WriteFileAtomically(const std::string& fileName, std::string_view data);
+
+// Called with the file's name, as it was given, after every file that WriteFileAtomically
+// replaced (the headless player logs the writes to its profile); an empty function stops it.
+// What the observer throws is reported and does not reach the writer.
+VEMO_RUNTIME_API void BRXSetFileWriteObserver(std::function<void(const std::string&)> observer);

@@ -1,8 +1,10 @@
 // Language files and the localization service.
 #include "player/Localization.h"
+#include "player/HostNotices.h"
 
 #include "runtime/base/Exceptions.h"
 #include "runtime/base/Localization.h"
+#include "runtime/base/Notices.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,17 @@ const std::pair<const char*, int> kPluginKeys[] = {
     {"Messages\\153", 1},
 };
 
+// Every notice the host shows, with the number of values it carries.
+const std::pair<const char*, int> kNoticeKeys[] = {
+    {BRXNoticeKeys::WakeUpUnavailable, 1},
+    {BRXNoticeKeys::TaskFileKept, 3},
+    {BRXNoticeKeys::TaskFileNotKept, 3},
+    {BRXNoticeKeys::TaskFileNotSaved, 2},
+    {BRXNoticeKeys::RunSkipped, 2},
+    {VEMOHostNoticeKeys::PluginFolderMissing, 1},
+    {VEMOHostNoticeKeys::PlaylistSourceMissing, 1},
+};
+
 TEST(LanguageFiles, EachLanguageHasEveryKeyWithAllItsParts) {
     for (const char* language : {"en", "ru"}) {
         SCOPED_TRACE(language);
@@ -58,6 +71,13 @@ TEST(LanguageFiles, EachLanguageHasEveryKeyWithAllItsParts) {
             for (int part = 0; part < parts; ++part)
                 EXPECT_FALSE(LangExtractPart(*value, part).empty()) << path << " part " << part;
             EXPECT_TRUE(LangExtractPart(*value, parts).empty()) << path << " has too many parts";
+        }
+        for (const auto& [key, values] : kNoticeKeys) {
+            const std::optional<std::string> text = file.Find("Notices", key);
+            ASSERT_TRUE(text) << key;
+            for (int n = 1; n <= 9; ++n)
+                EXPECT_EQ(text->find('%' + std::to_string(n)) != std::string::npos, n <= values)
+                    << key << " and %" << n;
         }
     }
     // Russian needs its four plural forms to differ where the grammar does.
@@ -107,6 +127,22 @@ TEST(LocalizationService, AnswersKeyPathsFallsBackToEnglishAndRefusesUnknownKeys
     EXPECT_THROW(service.SetLanguage("de"), EBRXFileError);
     EXPECT_THROW(service.SetLanguage("../en"), EInvalidArgument);
     EXPECT_EQ(service.Language(), "ru");
+}
+
+TEST(LocalizationService, NoticesInTheLanguageWithTheirValuesElseInEnglish) {
+    TVEMOLocalizationService service(VEMO_TEST_LANG_DIR);
+    service.SetLanguage("ru");
+    const TBRXNotice skipped{BRXNoticeKeys::RunSkipped,
+                             {"Будильник %2", "2026-12-22T07:00:00"},
+                             "the run was skipped",
+                             true};
+    EXPECT_EQ(NoticeText(service, skipped),
+              "Задача «Будильник %2» должна была выполниться в 2026-12-22T07:00:00, когда плеер "
+              "не работал; этот запуск пропущен.");
+    EXPECT_EQ(NoticeText(service, {"NoSuchKey", {"x"}, "in English"}), "in English");
+    // A value that is missing leaves its place empty.
+    EXPECT_EQ(NoticeText(service, {VEMOHostNoticeKeys::PluginFolderMissing, {}, ""}),
+              "Папка модулей  не существует; модули не загружены.");
 }
 
 } // namespace

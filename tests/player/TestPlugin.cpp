@@ -13,12 +13,13 @@
 #include "host/api/apiMessages.h"
 #include "host/api/apiPlayer.h"
 #include "host/api/apiPlugin.h"
+#include "runtime/base/Exceptions.h"
 #include "runtime/base/Timer.h"
 #include "runtime/base/WakeUpTimer.h"
+#include "runtime/base/Xml.h"
 
 #include <cstdlib>
 #include <deque>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -234,9 +235,12 @@ private:
         words >> name;
         TComPtr<IVEMOString> profile;
         core_->GetPath(VEMO_CORE_PATH_PROFILE, profile.Put());
-        std::ofstream out(ToText(profile.Get()) + name, std::ios::binary);
-        out << "written by the test plug-in\n";
-        return static_cast<bool>(out);
+        try {
+            WriteFileAtomically(ToText(profile.Get()) + name, "written by the test plug-in\n");
+            return true;
+        } catch (const EBRXFileError&) {
+            return false;
+        }
     }
 
     bool Nearest(const std::string& verb, std::istringstream& words) {

@@ -2,6 +2,7 @@
 // starts with their identifiers, lengths and titles, and an index that does not read.
 #include "WindowFixture.h"
 
+#include "player/ProfileLock.h"
 #include "player/window/PlayerProfile.h"
 
 #include "runtime/base/Exceptions.h"
@@ -154,6 +155,14 @@ TEST_F(PlayerProfileTest, IndexEntriesOutsideThePlaylistFolderAreLeftOut) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"Here"}));
     EXPECT_NE(errors_.str().find("\"Up\" without a plain file name"), std::string::npos);
     EXPECT_NE(errors_.str().find("\"Gone\" is left out"), std::string::npos);
+}
+
+TEST_F(PlayerProfileTest, ASecondCopyOnTheProfileDoesNotStartUntilTheFirstEnds) {
+    Open();
+    TVEMOHostCore second(TVEMOHostCore::TOptions{profile_, VEMO_TEST_LANG_DIR, "en"});
+    EXPECT_THROW(TVEMOPlayerProfile(second, errors_), EVEMOProfileInUse);
+    profile.reset();
+    EXPECT_NO_THROW(TVEMOPlayerProfile(second, errors_));
 }
 
 } // namespace
