@@ -166,7 +166,7 @@ void TSchedulerStartPlaybackAction::DataLoad(TBRXXMLNode node) {
     startFromBeginning_ = attributes.GetValueAsBoolean("startFromBeginning", false);
     fileName_ = attributes.GetValue("filename");
     continuePlayback_ = attributes.GetValueAsBoolean("continuePlayback", true);
-    offset_ = static_cast<float>(attributes.GetValueAsDouble("offset", 0));
+    SetOffset(static_cast<float>(attributes.GetValueAsDouble("offset", 0)));
 }
 
 void TSchedulerStartPlaybackAction::DataSave(TBRXXMLNode node) const {

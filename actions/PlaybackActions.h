@@ -1,6 +1,7 @@
 // The playback actions: pause, resume, stop, next track and start playback.
 #pragma once
 
+#include "actions/ActionSettings.h"
 #include "core/SchedulerAction.h"
 #include "host/api/apiTypes.h"
 
@@ -77,6 +78,7 @@ public:
     static const TSchedulerActionClass Class;
     // Queues are built with at most this many playlist tracks, whatever the stored count.
     static constexpr int32_t kMaxReturnTracks = 100000;
+    using TSettings = TSchedulerActionSettings<TSchedulerStartPlaybackAction>;
 
     using TSchedulerCustomPlaybackAction::TSchedulerCustomPlaybackAction;
     // Drops the playback service's active queue when it is this action's.
@@ -86,9 +88,9 @@ public:
     // The file to play; when not empty the playlist fields are ignored.
     const std::string& FileName() const { return fileName_; }
     void SetFileName(std::string value) { fileName_ = std::move(value); }
-    // Seconds into the file.
+    // Seconds into the file, at least 0 (NaN becomes 0).
     float Offset() const { return offset_; }
-    void SetOffset(float value) { offset_ = value; }
+    void SetOffset(float value) { offset_ = value > 0 ? value : 0; }
     // After the file, go back to what was playing; otherwise stop. True in a new action.
     bool ContinuePlayback() const { return continuePlayback_; }
     void SetContinuePlayback(bool value) { continuePlayback_ = value; }
@@ -112,6 +114,8 @@ public:
     void Cancel() override;
     // While the playback service's active queue is this action's.
     bool IsRunning() const override;
+    // The playback settings dialog, while one is registered.
+    ISchedulerActionSettingsDialog* SettingsDialog() override { return settings_.Offer(); }
 
     // The queue for the return option: ReturnAfter tracks (at most kMaxReturnTracks) from the
     // playlist's current track (or its first), wrapping past its end, then the track playing
@@ -132,4 +136,5 @@ private:
     bool continuePlayback_ = true;
     bool returnToPrevious_ = false;
     bool startFromBeginning_ = false;
+    TSettings settings_{*this};
 };

@@ -116,7 +116,7 @@ const TSchedulerActionClass TSchedulerChangeVolumeAction::Class{
     .compatibility = RefuseNothing};
 
 void TSchedulerChangeVolumeAction::SetVolume(float value) {
-    volume_ = value >= 0 ? value : 0;
+    volume_ = value >= 0 ? std::min(value, 100.0f) : 0;
 }
 
 void TSchedulerChangeVolumeAction::SetVolumeInitial(float value) {

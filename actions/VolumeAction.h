@@ -2,6 +2,7 @@
 // TSchedulerVolumeController, the process-wide fade it drives.
 #pragma once
 
+#include "actions/ActionSettings.h"
 #include "core/SchedulerAction.h"
 
 #include <cstdint>
@@ -45,10 +46,12 @@ private:
 class TSchedulerChangeVolumeAction : public TSchedulerAction {
 public:
     static const TSchedulerActionClass Class;
+    using TSettings = TSchedulerActionSettings<TSchedulerChangeVolumeAction>;
+
     explicit TSchedulerChangeVolumeAction(TSchedulerTask* task) : TSchedulerAction(task) {}
     const TSchedulerActionClass& GetClass() const override { return Class; }
 
-    // The target, a percentage of at least 0 (NaN becomes 0).
+    // The target, a percentage from 0 to 100 (NaN becomes 0).
     float Volume() const { return volume_; }
     void SetVolume(float value);
     // Where the fade starts; -1 (any negative value or NaN) means the player's volume when the
@@ -74,6 +77,8 @@ public:
     // The name, " - ", the volume rounded (halves to even) with "%", and with a fade " / ",
     // the seconds and the host's unit word for seconds.
     std::string ToString() const override;
+    // The change-volume settings dialog, while one is registered.
+    ISchedulerActionSettingsDialog* SettingsDialog() override { return settings_.Offer(); }
 
     void DataLoad(TBRXXMLNode node) override;
     void DataSave(TBRXXMLNode node) const override;
@@ -84,4 +89,5 @@ private:
     int32_t time_ = 0;
     bool before_ = false;
     bool started_ = false;
+    TSettings settings_{*this};
 };

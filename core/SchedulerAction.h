@@ -1,5 +1,5 @@
-// TSchedulerAction with its class metadata, TSchedulerActions, TSchedulerActionRepository and
-// ESchedulerActionIsUncompatible.
+// TSchedulerAction with its class metadata, TSchedulerActions, TSchedulerActionRepository,
+// ESchedulerActionIsUncompatible and ISchedulerActionSettingsDialog.
 #pragma once
 
 #include "core/SchedulerPersistent.h"
@@ -60,6 +60,19 @@ std::unique_ptr<TSchedulerAction> CreateSchedulerAction(TSchedulerTask* task) {
     return std::make_unique<TAction>(task);
 }
 
+// Offered by an action whose settings the user edits in a dialog of its own. It is part of the
+// action and lives as long as the action does.
+class ISchedulerActionSettingsDialog {
+public:
+    // Shows the dialog over `parentWindow` (an opaque window handle, the window's QWidget*)
+    // on this action; true when the user confirmed and the settings were written, false when
+    // the user cancelled and the action is unchanged.
+    virtual bool Execute(void* parentWindow) = 0;
+
+protected:
+    ~ISchedulerActionSettingsDialog() = default;
+};
+
 // The abstract base of every action: the hooks through which a task drives it. Actions have
 // no OnChanged: changing their settings is not reported.
 class TSchedulerAction : public TSchedulerPersistent {
@@ -93,6 +106,8 @@ public:
     virtual bool IsRunning() const { return false; }
     // The description shown to the user; the class's name unless overridden.
     virtual std::string ToString() const { return GetClass().GetName(); }
+    // The action's settings dialog, or null for an action the user cannot edit.
+    virtual ISchedulerActionSettingsDialog* SettingsDialog() { return nullptr; }
 
 private:
     TSchedulerTask* task_;

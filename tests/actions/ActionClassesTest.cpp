@@ -103,6 +103,8 @@ TEST_F(ActionClassesTest, StartPlaybackStoresTheFieldsOfItsKindOnly) {
          "filename=a.mp3 continuePlayback=false offset=12.5"},
         {R"(<action puid="P" filename="a.mp3" offset="x"/>)", false, 0,
          "puid=P filename=a.mp3 continuePlayback=true offset=0"},
+        {R"(<action filename="a.mp3" offset="-5"/>)", false, 0,
+         "filename=a.mp3 continuePlayback=true offset=0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xml);
@@ -116,6 +118,30 @@ TEST_F(ActionClassesTest, StartPlaybackStoresTheFieldsOfItsKindOnly) {
         task_->Actions().Clear();
     }
     EXPECT_TRUE(AddAction<TSchedulerStartPlaybackAction>()->ContinuePlayback());
+}
+
+TEST_F(ActionClassesTest, OnlyActionsWithARegisteredDialogOfferTheirSettings) {
+    auto* start = AddAction<TSchedulerStartPlaybackAction>();
+    auto* volume = AddAction<TSchedulerChangeVolumeAction>();
+    auto* next = AddAction<TSchedulerNextTrackAction>();
+    EXPECT_EQ(start->SettingsDialog(), nullptr);
+    static TSchedulerStartPlaybackAction* shownOn;
+    static void* shownOver;
+    TSchedulerStartPlaybackAction::TSettings::SetDialog(
+        [](void* parent, TSchedulerStartPlaybackAction& action) {
+            shownOn = &action;
+            shownOver = parent;
+            return true;
+        });
+    ASSERT_NE(start->SettingsDialog(), nullptr);
+    int window = 0;
+    EXPECT_TRUE(start->SettingsDialog()->Execute(&window));
+    EXPECT_EQ(shownOn, start);
+    EXPECT_EQ(shownOver, &window);
+    EXPECT_EQ(volume->SettingsDialog(), nullptr); // each class registers its own
+    EXPECT_EQ(next->SettingsDialog(), nullptr);
+    TSchedulerStartPlaybackAction::TSettings::SetDialog(nullptr);
+    EXPECT_EQ(start->SettingsDialog(), nullptr);
 }
 
 // --- the simple playback actions ------------------------------------------------------------

@@ -35,7 +35,7 @@ TEST_F(VolumeTest, SettingsAreClampedOnReadingAndWrittenInTheirOrder) {
         {R"(<action volumeInitial="0" before="true" time="60" volume="80"/>)",
          "volume=80 time=60 before=true volumeInitial=0"},
         {R"(<action volume="NaN" volumeInitial="NaN" time="x"/>)", "volume=0 time=0 before=false"},
-        {R"(<action volume="150" volumeInitial="-0.5"/>)", "volume=150 time=0 before=false"},
+        {R"(<action volume="150" volumeInitial="-0.5"/>)", "volume=100 time=0 before=false"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xml);
