@@ -387,9 +387,9 @@ void TVEMOCardViewSubClass::SetFocusedNode(TVEMOCardViewItem* node, bool makeVis
     }
 }
 
-bool TVEMOCardViewSubClass::FocusNodeByData(const void* data) {
+bool TVEMOCardViewSubClass::FocusNodeByData(const void* data, bool makeVisible) {
     TVEMOCardViewItem* node = data ? FindNodeByData(data) : nullptr;
-    SetFocusedNode(node);
+    SetFocusedNode(node, makeVisible);
     if (node)
         anchor_ = node;
     return node != nullptr;
@@ -579,6 +579,7 @@ void TVEMOCardViewSubClass::Relayout() {
 
 void TVEMOCardViewSubClass::DoRelayout() {
     relayoutPending_ = false;
+    ++listLayoutCount_;
     display_.clear();
     display_.reserve(nodes_.size());
     groups_.clear();

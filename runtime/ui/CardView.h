@@ -213,7 +213,7 @@ public:
     // Focuses `node` (or nothing) and, with `makeVisible`, scrolls it into view.
     void SetFocusedNode(TVEMOCardViewItem* node, bool makeVisible = true);
     // Focuses the card of `data`. When no card has it, no card is focused, and false.
-    bool FocusNodeByData(const void* data);
+    bool FocusNodeByData(const void* data, bool makeVisible = true);
     void SetSelected(TVEMOCardViewItem* node, bool selected);
     void SelectOnly(TVEMOCardViewItem* node);
     void SelectAll();
@@ -259,8 +259,10 @@ public:
 
     // Paints the part `exposed` of the viewport.
     void Paint(QPainter& painter, const QRect& exposed);
-    // How many cards were laid out since the view was made (each layout of one card counts).
+    // How many cards were laid out since the view was made (each layout of one card counts),
+    // and how often the list as a whole was.
     int64_t NodeLayoutCount() const { return nodeLayoutCount_; }
+    int64_t ListLayoutCount() const { return listLayoutCount_; }
 
     // Raised by the view and the subclass; no exception leaves them.
     void NotifyNodeChecked(TVEMOCardViewItem& node);
@@ -276,6 +278,10 @@ protected:
     virtual void DoDeleteSelected();
     // The card view's own deletion of the selected cards.
     void DeleteSelectedNodes();
+    // Positions of groups and cards, and group titles: at once, or at the end of the update.
+    void Relayout();
+    // Repaints the whole view.
+    void Invalidate();
 
 private:
     friend class TVEMOCardViewItem;
@@ -288,10 +294,7 @@ private:
         size_t count = 0;
     };
 
-    // Positions of groups and cards; at once, or at the end of the update.
-    void Relayout();
     void DoRelayout();
-    void Invalidate();
     // Repaints the card's place.
     void UpdateNode(const TVEMOCardViewItem* node);
     // Selects the cards on screen from `from` to `to` and no others.
@@ -328,6 +331,7 @@ private:
     QFont cardTitleFont_;
     int cardFontHeight_ = 0;
     int64_t nodeLayoutCount_ = 0;
+    int64_t listLayoutCount_ = 0;
 
     friend class TVEMOCustomCardView;
 };

@@ -2,6 +2,8 @@
 // a vector icon drawn in those colours, sharp at every scale.
 #pragma once
 
+#include "runtime/ui/UiApi.h"
+
 #include <QColor>
 #include <QPalette>
 #include <QPixmap>
@@ -12,14 +14,6 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
-
-#if !defined(VEMO_RUNTIME_UI_API)
-#if defined(VEMO_RUNTIME_UI_BUILD)
-#define VEMO_RUNTIME_UI_API Q_DECL_EXPORT
-#else
-#define VEMO_RUNTIME_UI_API Q_DECL_IMPORT
-#endif
-#endif
 
 class QPainter;
 class QSvgRenderer;
