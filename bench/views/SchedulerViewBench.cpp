@@ -47,15 +47,15 @@ public:
     static std::unique_ptr<TBRXLocalization> Create() { return std::make_unique<TBenchTexts>(); }
 };
 
+// Time zone, clock and texts, once for the program.
 void Setup() {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    setenv("TZ", "UTC", 1);
-    tzset();
-    InstallVirtualClock().SetLocalTime(kNow);
-    LangSetFileClass(&TBenchTexts::Create);
+    [[maybe_unused]] static const bool ready = [] {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        InstallVirtualClock().SetLocalTime(kNow);
+        LangSetFileClass(&TBenchTexts::Create);
+        return true;
+    }();
 }
 
 // Tasks of every kind, four in five enabled, with rules on some.
@@ -97,6 +97,20 @@ void Fill(TScheduler& scheduler, int count) {
     scheduler.EndUpdate();
 }
 
+// A view of 520 x 900 pixels showing `count` tasks.
+struct TBenchView {
+    explicit TBenchView(int count) {
+        Setup();
+        Fill(scheduler, count);
+        view.resize(520, 900);
+        view.SetScheduler(&scheduler);
+    }
+    ~TBenchView() { view.SetScheduler(nullptr); }
+
+    TScheduler scheduler;
+    TVEMOSchedulerView view;
+};
+
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) {
@@ -136,13 +150,10 @@ void Measure(benchmark::State& state, double budgetMs, double baselineMs, F&& ru
 
 // Rebuilding the cards: all of them go, one per task comes back, sorted and laid out.
 void BM_Rebuild(benchmark::State& state) {
-    Setup();
     const int count = static_cast<int>(state.range(0));
-    TScheduler scheduler;
-    Fill(scheduler, count);
-    TVEMOSchedulerView view;
-    view.resize(520, 900);
-    view.SetScheduler(&scheduler);
+    TBenchView bench(count);
+    TScheduler& scheduler = bench.scheduler;
+    TVEMOSchedulerView& view = bench.view;
     // Baseline: sorting the same tasks by the same comparison, the least a rebuild does.
     const double baseline = MedianMs(15, [&] {
         std::vector<const TSchedulerTask*> tasks;
@@ -155,20 +166,14 @@ void BM_Rebuild(benchmark::State& state) {
     });
     Measure(state, count <= 1000 ? 20 : 200, baseline, [&] { view.NotifyChanged(); });
     state.counters["cards"] = static_cast<double>(view.SubClass().Count());
-    view.SetScheduler(nullptr);
 }
 BENCHMARK(BM_Rebuild)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A full repaint of the view with warm caches while the time goes on, as the one-second timer
 // does: every visible card's texts are made anew.
 void BM_Repaint(benchmark::State& state) {
-    Setup();
-    const int count = static_cast<int>(state.range(0));
-    TScheduler scheduler;
-    Fill(scheduler, count);
-    TVEMOSchedulerView view;
-    view.resize(520, 900);
-    view.SetScheduler(&scheduler);
+    TBenchView bench(static_cast<int>(state.range(0)));
+    TVEMOSchedulerView& view = bench.view;
     TVEMOSchedulerViewSubClass& sub = view.SubClass();
     QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     view.viewport()->render(&image); // warms the caches
@@ -198,7 +203,6 @@ void BM_Repaint(benchmark::State& state) {
     state.counters["cards_laid_out"] = static_cast<double>(sub.NodeLayoutCount() - layouts);
     if (sub.TaskStyle().TintCount() != tints || sub.NodeLayoutCount() != layouts)
         state.SkipWithError("a warm repaint converted colours or laid out cards");
-    view.SetScheduler(nullptr);
 }
 BENCHMARK(BM_Repaint)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 

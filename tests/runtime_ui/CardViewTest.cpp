@@ -5,7 +5,6 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
-#include <QApplication>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QTest>
@@ -380,10 +379,3 @@ TEST_F(CardViewTest, ScreenReadersSeeTheCardsWithTheirTextsAndStates) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

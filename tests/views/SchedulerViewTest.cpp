@@ -6,7 +6,6 @@
 #include "CoreTestSupport.h"
 #include "LanguageFiles.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QTest>
@@ -371,10 +370,3 @@ TEST_F(SchedulerViewTest, DestroyingTheViewLeavesTheListeners) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
