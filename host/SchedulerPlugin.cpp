@@ -223,6 +223,7 @@ void TVEMOSchedulerPlugin::HandleMessage(uint32_t message, int32_t param1, void*
 }
 
 void TVEMOSchedulerPlugin::NotifyChanged() {
+    reportedName_ = {}; // a task's name may have changed, or the task gone
     SaveTasks();
 }
 
@@ -234,10 +235,11 @@ void TVEMOSchedulerPlugin::NotifyTime(TDateTime now) {
 void TVEMOSchedulerPlugin::SendNearestTask(const TVEMONearestTask& nearest) {
     if (!dispatcher_ || nearestTaskMessage_ == 0)
         return;
-    const std::u16string name = Utf8ToUtf16(nearest.name);
+    if (nearest.task != reportedName_.task || nearest.counting != reportedName_.counting)
+        reportedName_ = {nearest.task, nearest.counting, Utf8ToUtf16(nearest.Name())};
     NearestTaskInfo info{};
     info.size = sizeof(NearestTaskInfo);
-    info.name = nearest.task ? name.c_str() : nullptr;
+    info.name = nearest.task ? reportedName_.text.c_str() : nullptr;
     info.seconds = nearest.task ? nearest.seconds : 0;
     dispatcher_->SendMessage(nearestTaskMessage_, 0, &info);
 }

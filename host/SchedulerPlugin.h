@@ -58,6 +58,13 @@ private:
     std::unique_ptr<TVEMOScheduler> scheduler_;
     TComPtr<IVEMOServiceMessageDispatcher> dispatcher_;
     uint32_t nearestTaskMessage_ = 0;
+    // The name last reported, as the host takes it; converted again only after a change, so
+    // that a tick costs the same however long the name is.
+    struct TReportedName {
+        const TSchedulerTask* task = nullptr;
+        int32_t counting = 0;
+        std::u16string text;
+    } reportedName_;
     bool installedLocalization_ = false;
     bool hooked_ = false;
     std::string taskFile_;

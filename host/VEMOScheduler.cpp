@@ -109,12 +109,17 @@ TVEMONearestTask TVEMOScheduler::FindNearestTask(TDateTime now) {
         return result;
     result.task = chosen;
     result.seconds = TBRXDateUtils::DateTimeToSeconds(distance);
-    result.name = chosen->Name();
     const TSchedulerTaskWorkData& work = chosen->WorkData();
     if (work.Kind() == TSchedulerEventKind::OnEndOfTrack && work.Counter() > 0 &&
         result.seconds == 0)
-        result.name += " (" + std::to_string(work.Counter()) + ")";
+        result.counting = work.Counter();
     return result;
+}
+
+std::string TVEMONearestTask::Name() const {
+    if (!task)
+        return {};
+    return counting > 0 ? task->Name() + " (" + std::to_string(counting) + ")" : task->Name();
 }
 
 void TVEMOScheduler::DataLoad(TBRXXMLNode node) {

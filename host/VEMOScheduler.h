@@ -6,11 +6,15 @@
 #include <cstdint>
 #include <string>
 
-// The nearest task as reported to the host once a second.
+// The nearest task as reported to the host once a second. It holds no copy of the name, so
+// that finding it costs the same however long the name is.
 struct TVEMONearestTask {
     const TSchedulerTask* task = nullptr; // null: no task to report
-    std::string name;                     // with " (N)" for a task still counting N tracks
+    int32_t counting = 0;                 // N for a task still counting N tracks, else 0
     int64_t seconds = 0;
+
+    // The task's name, with " (N)" while it counts; empty without a task.
+    std::string Name() const;
 };
 
 class TVEMOScheduler : public TScheduler {

@@ -158,15 +158,37 @@ HRESULT TVEMOHostCore::OnNearestTask(void* param2) {
     const auto* info = static_cast<const NearestTaskInfo*>(param2);
     if (!info || info->size != sizeof(NearestTaskInfo))
         return VEMO_E_INVALIDARG;
-    TNearestTask reported;
-    if (info->name)
-        reported.name = Utf16ToUtf8(info->name);
-    reported.seconds = reported.name ? info->seconds : 0;
-    const bool changed = reported.name != nearestTask_.name;
-    nearestTask_ = reported;
-    if (changed)
-        log_.Write(reported.name ? "nearest task \"" + *reported.name + "\" in " +
-                                       std::to_string(reported.seconds) + " s"
+    // The report comes every second, so it costs the same however long the name is: the
+    // host looks at no more of a name than it shows, and converts and logs it only when that
+    // changed.
+    std::u16string_view shown;
+    bool elided = false;
+    if (info->name) {
+        size_t length = 0;
+        while (length <= kShownNameLength && info->name[length] != 0)
+            ++length;
+        elided = length > kShownNameLength;
+        if (elided) {
+            length = kShownNameLength;
+            if (length > 0 && info->name[length - 1] >= 0xD800 && info->name[length - 1] < 0xDC00)
+                --length; // not half a character
+        }
+        shown = std::u16string_view(info->name, length);
+    }
+    nearestTask_.seconds = info->name ? info->seconds : 0;
+    if ((info->name != nullptr) == nearestTask_.name.has_value() &&
+        (!info->name || (shown == nearestName_ && elided == nearestElided_)))
+        return VEMO_S_OK;
+    if (info->name) {
+        nearestName_ = shown;
+        nearestElided_ = elided;
+        nearestTask_.name = Utf16ToUtf8(nearestName_) + (elided ? "\u2026" : "");
+    } else {
+        nearestName_.clear();
+        nearestTask_.name.reset();
+    }
+    log_.Write(nearestTask_.name ? "nearest task \"" + *nearestTask_.name + "\" in " +
+                                       std::to_string(nearestTask_.seconds) + " s"
                                  : std::string("nearest task none"));
     return VEMO_S_OK;
 }

@@ -29,7 +29,7 @@
 //   VEMO_MSG_EVENT_PROPERTY_VALUE;
 // - VEMO_MSG_EVENT_CMD_STATE makes the host ask VEMO_MSG_CMD_STATE_GET for that command;
 // - the registered "VEMO.Scheduler.MSG.NearestTask" is shown (logged) whenever the
-//   reported task changes.
+//   reported task changes; of a long name, the first kShownNameLength UTF-16 units.
 class TVEMOHostCore : public TVEMOComService<IVEMOCore> {
 public:
     struct TOptions {
@@ -37,6 +37,8 @@ public:
         std::filesystem::path languageFolder; // holds <name>.ini
         std::string language = TVEMOLocalizationService::kDefaultLanguage;
     };
+    // The most of a task's name the host shows; a longer one ends with "…" after it.
+    static constexpr size_t kShownNameLength = 1024;
     struct TNearestTask {
         std::optional<std::string> name; // none: no task reported
         int64_t seconds = 0;
@@ -100,5 +102,7 @@ private:
     VEMOHWND mainWindow_ = nullptr;
     bool radioCapture_ = false;
     TNearestTask nearestTask_;
+    std::u16string nearestName_; // the part of the reported name that is shown
+    bool nearestElided_ = false;
     std::map<int32_t, bool> commands_;
 };

@@ -111,6 +111,12 @@ TEST_F(PluginLifecycle, StartsAndStopsInOrderLoadingAndSavingTheTaskFile) {
     EXPECT_TRUE(report.nearestHasTask);
     EXPECT_EQ(report.nearestName, u"Alarm");
     EXPECT_EQ(report.nearestSeconds, 3599);
+    // The report follows a task renamed in place, as the editor does it.
+    TSchedulerTask* alarm = plugin->Scheduler()->Tasks()[0];
+    alarm->SetName("Wake up");
+    alarm->SetEnabled(true);
+    clock_->AdvanceBy(1000);
+    EXPECT_EQ(core->dispatcher->sent_.back().nearestName, u"Wake up");
 
     core->dispatcher->sent_.clear();
     ASSERT_EQ(plugin->Finalize(), VEMO_S_OK);

@@ -115,7 +115,7 @@ TEST_F(VEMOSchedulerTest, NearestTaskIsTheSoonestWithTiesToTheEarlier) {
     AddTimed("tie", At(8, 30));
     TVEMONearestTask nearest = scheduler_->FindNearestTask(Now());
     EXPECT_EQ(nearest.task, soon);
-    EXPECT_EQ(nearest.name, "soon");
+    EXPECT_EQ(nearest.Name(), "soon");
     EXPECT_EQ(nearest.seconds, 1800);
 }
 
@@ -128,7 +128,7 @@ TEST_F(VEMOSchedulerTest, TrackCountsAndFarTasksAreReportedWithZero) {
     far->SetEnabled(false);
     nearest = scheduler_->FindNearestTask(Now());
     EXPECT_EQ(nearest.task, three);
-    EXPECT_EQ(nearest.name, "three (3)");
+    EXPECT_EQ(nearest.Name(), "three (3)");
     EXPECT_EQ(nearest.seconds, 0);
 
     // With one track left the distance is what remains of the current track.
@@ -138,6 +138,6 @@ TEST_F(VEMOSchedulerTest, TrackCountsAndFarTasksAreReportedWithZero) {
     core_->player->duration = 180;
     core_->player->position = 60;
     nearest = scheduler_->FindNearestTask(Now());
-    EXPECT_EQ(nearest.name, "three");
+    EXPECT_EQ(nearest.Name(), "three");
     EXPECT_EQ(nearest.seconds, 120);
 }

@@ -114,6 +114,40 @@ TEST_F(Dispatcher, RegisteredNamesKeepTheirNumbers) {
     EXPECT_FALSE(core_->NearestTask().name);
 }
 
+TEST_F(Dispatcher, TheNearestTaskIsLoggedWhenItChangesAndALongNameIsCutWhereItIsShown) {
+    std::vector<std::string> lines;
+    core_->Log().SetSink([&lines](const std::string& line) { lines.push_back(line); });
+    TVEMOMessageDispatcher& dispatcher = core_->Dispatcher();
+    const uint32_t nearest = dispatcher.RegisterName(u"VEMO.Scheduler.MSG.NearestTask");
+    const auto report = [&](const char16_t* name, int64_t seconds) {
+        NearestTaskInfo info{sizeof(NearestTaskInfo), name, seconds};
+        EXPECT_EQ(dispatcher.SendMessage(nearest, 0, &info), VEMO_S_OK);
+    };
+    const size_t shown = TVEMOHostCore::kShownNameLength;
+    std::u16string longName(shown + 5, u'a'), other = longName;
+    longName[shown + 2] = u'b'; // past what is shown
+    other[shown - 1] = u'c';
+    std::u16string cutPair(shown - 1, u'a');
+    cutPair += u"\U0001F600 tail";
+    report(u"Alarm", 60);
+    report(u"Alarm", 59);
+    report(u"Alarm plus", 58);
+    report(longName.c_str(), 57);
+    report(std::u16string(shown + 5, u'a').c_str(), 56);
+    report(other.c_str(), 55);
+    report(cutPair.c_str(), 54);
+    report(nullptr, 0);
+    const std::string a(shown, 'a');
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "nearest task \"Alarm\" in 60 s", "nearest task \"Alarm plus\" in 58 s",
+                  "nearest task \"" + a + "\u2026\" in 57 s",
+                  "nearest task \"" + a.substr(1) + "c\u2026\" in 55 s",
+                  "nearest task \"" + a.substr(1) + "\u2026\" in 54 s", "nearest task none"}));
+    EXPECT_EQ(core_->NearestTask().seconds, 0);
+    core_->Log().SetSink(nullptr);
+}
+
 TEST_F(Dispatcher, TheCoreAnswersItsServicesAndCountsTheirReferences) {
     TComPtr<IVEMOServicePlayer> player;
     ASSERT_EQ(player.QueryFrom(core_.get()), VEMO_S_OK);
