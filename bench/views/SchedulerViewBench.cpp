@@ -27,8 +27,8 @@ class TBenchTexts : public TBRXLocalization {
 public:
     bool Lookup(std::string_view section, std::string_view key, std::string& value) override {
         static const std::pair<const char*, const char*> texts[] = {
-            {"GroupByTime", "Group by time"},
-            {"GroupByEvent", "Group by event"},
+            {"GroupByTime", "Tasks by time"},
+            {"GroupByEvent", "Tasks by event"},
             {"Every", "Every|Every|Every|Every"},
             {"Days", "day|days|days|days"},
             {"Weeks", "week|weeks|weeks|weeks"},

@@ -296,13 +296,19 @@ TVEMOCardViewItem* TVEMOCardViewSubClass::AddNode(void* data) {
 void TVEMOCardViewSubClass::DeleteNode(TVEMOCardViewItem* node) {
     if (!node || &node->owner_ != this)
         return;
+    // The screen order loses the card at once, so that it never holds a freed card, also
+    // while the layout waits for the end of an update.
+    const size_t at = node->displayIndex_;
+    const bool shown = at < display_.size() && display_[at] == node;
+    if (shown) {
+        display_.erase(display_.begin() + static_cast<std::ptrdiff_t>(at));
+        for (size_t i = at; i < display_.size(); ++i)
+            display_[i]->displayIndex_ = i;
+    }
     if (node == focused_) {
-        // Layout may be pending inside an update; the list order is the fallback then.
-        const std::vector<TVEMOCardViewItem*>& order = display_;
-        const size_t at = node->displayIndex_;
         TVEMOCardViewItem* next = nullptr;
-        if (at < order.size() && order[at] == node)
-            next = at + 1 < order.size() ? order[at + 1] : (at > 0 ? order[at - 1] : nullptr);
+        if (shown && !display_.empty())
+            next = display_[std::min(at, display_.size() - 1)];
         SetFocusedNode(next, false);
     }
     ForgetNode(node);

@@ -305,6 +305,19 @@ TEST_F(CardViewTest, DeletingTheSelectionAsksFirstAndFocusesTheNextCard) {
     EXPECT_FALSE(view.DeleteSelected()); // nothing selected: nothing asked
     EXPECT_EQ(asked, 2);
 
+    // One by one inside an update, the layout waiting: the focus goes to the card after the
+    // focused one on screen, never to one already freed.
+    Fill(4); // the list: 0, 4, then 0 to 3 anew
+    sub().SetFocusedNode(card(1));
+    sub().BeginUpdate();
+    sub().DeleteNode(card(2));
+    sub().DeleteNode(card(1));
+    sub().EndUpdate();
+    EXPECT_EQ(Focused(), 3);
+    sub().DeleteNode(card(3));
+    EXPECT_EQ(Focused(), 0);
+    EXPECT_EQ(sub().Count(), 3u);
+
     // The last card gone: the focus falls back to the one before it.
     Click(4);
     view.DeleteSelected();

@@ -104,6 +104,12 @@ protected:
             names.push_back(TaskAt(i)->Name());
         return names;
     }
+    std::vector<std::string> Groups() {
+        std::vector<std::string> titles;
+        for (const QString& title : sub().GroupTitles())
+            titles.push_back(title.toStdString());
+        return titles;
+    }
     // The colour painted in the middle of a card's stripe.
     QColor StripePixel(const TSchedulerTask* task) {
         TVEMOCardViewItem* node = Card(task);
@@ -123,7 +129,7 @@ TEST_F(SchedulerViewTest, CardsAreSortedAndGroupedByEventThenTime) {
         const char* what;
         std::vector<TaskSpec> tasks;
         std::vector<std::string> order;
-        std::vector<QString> groups;
+        std::vector<std::string> groups;
     } cases[] = {
         {"an empty list", {}, {}, {}},
         {"events before times, earlier times first, disabled after enabled",
@@ -132,7 +138,7 @@ TEST_F(SchedulerViewTest, CardsAreSortedAndGroupedByEventThenTime) {
           {"off", Kind::OnTime, At(2026, 3, 2, 6, 0), false},
           {"track", Kind::OnEndOfTrack, 3}},
          {"track", "seven", "eight", "off"},
-         {"Group by event", "Group by time"}},
+         {"Tasks by event", "Tasks by time"}},
         {"higher kinds first",
          {{"time", Kind::OnTime, At(2026, 3, 3, 7, 0)},
           {"interval", Kind::OnEndOfInterval},
@@ -140,29 +146,71 @@ TEST_F(SchedulerViewTest, CardsAreSortedAndGroupedByEventThenTime) {
           {"queue", Kind::OnEndOfQueue},
           {"playlist", Kind::OnEndOfPlaylist}},
          {"playlist", "queue", "track", "interval", "time"},
-         {"Group by event", "Group by time"}},
+         {"Tasks by event", "Tasks by time"}},
         {"equal counts by name, without regard to case",
          {{"beta", Kind::OnEndOfInterval}, {"Alpha", Kind::OnEndOfInterval}},
          {"Alpha", "beta"},
-         {"Group by event"}},
+         {"Tasks by event"}},
         {"smaller counts first, enabled first",
          {{"five", Kind::OnEndOfTrack, 5},
           {"two", Kind::OnEndOfTrack, 2},
           {"one off", Kind::OnEndOfTrack, 1, false}},
          {"two", "five", "one off"},
-         {"Group by event"}},
+         {"Tasks by event"}},
         {"times alone",
          {{"b", Kind::OnTime, At(2026, 3, 4, 7, 0)}, {"a", Kind::OnTime, At(2026, 3, 4, 7, 0)}},
          {"a", "b"},
-         {"Group by time"}},
+         {"Tasks by time"}},
     };
     for (const Case& c : cases) {
         scheduler.Clear();
         AddAll(c.tasks);
         EXPECT_EQ(ShownNames(), c.order) << c.what;
-        EXPECT_EQ(sub().GroupTitles(), c.groups) << c.what;
+        EXPECT_EQ(Groups(), c.groups) << c.what;
         for (size_t i = 0; i < sub().Count(); ++i)
             EXPECT_EQ(sub().DisplayNode(i)->Checked(), TaskAt(i)->Enabled()) << c.what;
+    }
+    // The titles follow a change of language.
+    dialogstest::UseLanguage("ru");
+    EXPECT_EQ(Groups(), (std::vector<std::string>{"Задачи по времени"}));
+}
+
+TEST_F(SchedulerViewTest, CardLayoutPlacesStripeIconsAndLinesAtEveryDpi) {
+    TSchedulerTask* task = Add({"a", Kind::OnEndOfQueue});
+    for (int dpi : {96, 144, 192}) {
+        sub().SetTargetDPI(dpi);
+        const auto scaled = [dpi](int value) {
+            return BRXScaleToDPI(value, dpi);
+        };
+        TVEMOCardViewItem* node = Card(task);
+        const QRect card = sub().NodeRect(node);
+        EXPECT_EQ(card.height(), scaled(TVEMOSchedulerView::kCardHeight)) << dpi;
+        auto& info = static_cast<TVEMOSchedulerViewSubClassNodeViewInfo&>(node->ViewInfo());
+        info.Calculate(card.size());
+        const int h = sub().CardFontHeight();
+        const QRect stripe = info.StripeRect();
+        EXPECT_EQ(stripe, QRect(scaled(2), scaled(2), scaled(8), card.height() - 2 * scaled(2)))
+            << dpi;
+        const QRect recurrence = info.RecurrenceIconRect();
+        const QRect alarm = info.AlarmClockIconRect();
+        EXPECT_EQ(recurrence.size(), QSize(scaled(12), scaled(12))) << dpi;
+        EXPECT_EQ(alarm.size(), recurrence.size()) << dpi;
+        // Name, then the icon beside the two description lines, then the bottom line.
+        const QRect title = info.TitleRect();
+        const QRect lines = info.TextLayout(0).rect;
+        const QRect bottom = info.TextLayout(1).rect;
+        EXPECT_GT(title.left(), stripe.right()) << dpi;
+        EXPECT_EQ(title.height(), h);
+        EXPECT_EQ(lines.height(), 2 * h);
+        EXPECT_EQ(bottom.height(), h);
+        EXPECT_GT(lines.top(), title.bottom()) << dpi;
+        EXPECT_NEAR(recurrence.center().y(), lines.top() + h / 2, 1) << dpi;
+        EXPECT_GT(lines.left(), recurrence.right()) << dpi;
+        EXPECT_EQ(bottom.bottom(), card.height() - 1 - scaled(2) - scaled(4)) << dpi;
+        EXPECT_NEAR(alarm.center().y(), bottom.top() + h / 2, 1) << dpi;
+        EXPECT_GT(bottom.left(), alarm.right()) << dpi;
+        EXPECT_GT(bottom.top(), lines.bottom()) << dpi;
+        EXPECT_EQ(info.TextLayout(0).verticalAlignment, Qt::AlignTop);
     }
 }
 
