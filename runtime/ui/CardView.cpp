@@ -10,9 +10,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionButton>
 
 #include <algorithm>
 
@@ -117,16 +116,8 @@ void TVEMOCardViewSubClassNodeViewInfo::DrawNodeContent(QPainter& canvas) {
                  node_.GetValue(i + 1), row);
 
     TVEMOCustomCardView& view = subClass_.View();
-    if (subClass_.CheckBoxes()) {
-        QStyleOptionButton option;
-        option.initFrom(&view);
-        option.rect = checkBoxRect_;
-        option.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
-        option.state |= node_.Checked() ? QStyle::State_On : QStyle::State_Off;
-        if (!node_.CheckEnabled())
-            option.state &= ~QStyle::State_Enabled;
-        view.style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &canvas, &view);
-    }
+    if (subClass_.CheckBoxes())
+        DrawCheckBox(canvas, node_.CheckEnabled() && view.isEnabled());
     if (node_.Focused()) {
         const int width = std::max(1, subClass_.ScaleValue(2));
         QPen pen(subClass_.Style().BorderColor(view.hasFocus()), width);
@@ -137,6 +128,30 @@ void TVEMOCardViewSubClassNodeViewInfo::DrawNodeContent(QPainter& canvas) {
         canvas.drawRect(QRectF(QPointF(inset, inset), QSizeF(calculatedSize_))
                             .adjusted(0, 0, -2 * inset, -2 * inset));
     }
+}
+
+void TVEMOCardViewSubClassNodeViewInfo::DrawCheckBox(QPainter& canvas, bool enabled) const {
+    // Drawn here rather than by the widget style, so that the box stands out on the cards'
+    // own background in light and dark palettes alike.
+    const TBRXStyleContent& style = subClass_.Style();
+    const QRectF box = QRectF(checkBoxRect_).adjusted(0.5, 0.5, -0.5, -0.5);
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing);
+    canvas.setPen(QPen(style.CheckFrameColor(enabled), std::max(1, subClass_.ScaleValue(1))));
+    canvas.setBrush(style.ContentColor(false));
+    const qreal radius = box.width() / 6;
+    canvas.drawRoundedRect(box, radius, radius);
+    if (node_.Checked()) {
+        QPainterPath tick;
+        tick.moveTo(box.left() + box.width() * 0.22, box.top() + box.height() * 0.52);
+        tick.lineTo(box.left() + box.width() * 0.43, box.top() + box.height() * 0.74);
+        tick.lineTo(box.left() + box.width() * 0.80, box.top() + box.height() * 0.28);
+        QPen pen(style.ContentTextColor(enabled), std::max(1.5, box.width() * 0.15));
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        canvas.strokePath(tick, pen);
+    }
+    canvas.restore();
 }
 
 void TVEMOCardViewSubClassNodeViewInfo::DrawText(QPainter& canvas, const QRect& rect,

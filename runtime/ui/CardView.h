@@ -73,6 +73,7 @@ protected:
     void SetTitleRect(const QRect& rect) { titleRect_ = rect; }
 
 private:
+    void DrawCheckBox(QPainter& canvas, bool enabled) const;
     void DrawText(QPainter& canvas, const QRect& rect, Qt::Alignment verticalAlignment,
                   const QString& text, int rowHeight) const;
 

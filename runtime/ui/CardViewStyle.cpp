@@ -109,4 +109,6 @@ void TBRXStyleContent::TakeColors(const QPalette& palette) {
     text_ = palette.color(QPalette::Active, QPalette::Text);
     disabledText_ = palette.color(QPalette::Disabled, QPalette::Text);
     groupText_ = palette.color(QPalette::Active, QPalette::WindowText);
+    checkFrame_[1] = Blend(background_, text_, 60);
+    checkFrame_[0] = Blend(background_, disabledText_, 60);
 }

@@ -86,6 +86,7 @@ public:
     QColor BorderColor(bool highlighted) const { return highlighted ? highlight_ : border_; }
     QColor ContentTextColor(bool enabled) const { return enabled ? text_ : disabledText_; }
     QColor GroupTextColor() const { return groupText_; }
+    QColor CheckFrameColor(bool enabled) const { return checkFrame_[enabled ? 1 : 0]; }
 
 protected:
     virtual void InitializeResources() {}
@@ -97,4 +98,5 @@ private:
     QPalette palette_;
     int targetDpi_ = 96;
     QColor background_, selected_, border_, highlight_, text_, disabledText_, groupText_;
+    QColor checkFrame_[2];
 };
