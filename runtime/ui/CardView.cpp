@@ -856,21 +856,15 @@ void TVEMOCustomCardView::UpdateScrollBars() {
 }
 
 bool TVEMOCustomCardView::event(QEvent* event) {
-    try {
-        return QAbstractScrollArea::event(event);
-    } catch (...) {
-        ReportUnhandledException("card view event");
-        return true;
-    }
+    bool handled = true;
+    Guarded("card view event", [&] { handled = QAbstractScrollArea::event(event); });
+    return handled;
 }
 
 bool TVEMOCustomCardView::viewportEvent(QEvent* event) {
-    try {
-        return QAbstractScrollArea::viewportEvent(event);
-    } catch (...) {
-        ReportUnhandledException("card view event");
-        return true;
-    }
+    bool handled = true;
+    Guarded("card view event", [&] { handled = QAbstractScrollArea::viewportEvent(event); });
+    return handled;
 }
 
 void TVEMOCustomCardView::paintEvent(QPaintEvent* event) {

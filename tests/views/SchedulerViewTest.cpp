@@ -24,7 +24,7 @@ using Kind = TSchedulerEventKind;
 const TDateTime kNow = At(2026, 3, 2, 9, 0); // a Monday
 
 // The tasks of a case, described briefly.
-struct TaskSpec {
+struct TaskBrief {
     std::string name;
     Kind kind;
     double value = 0; // the moment of an OnTime task, the count of the others
@@ -66,32 +66,32 @@ protected:
 
     TVEMOSchedulerViewSubClass& sub() { return view->SubClass(); }
 
-    TSchedulerTask* Add(const TaskSpec& spec) {
+    TSchedulerTask* Add(const TaskBrief& brief) {
         TSchedulerTask* task = scheduler.Tasks().Add();
         task->BeginUpdate();
-        task->SetName(spec.name);
-        switch (spec.kind) {
+        task->SetName(brief.name);
+        switch (brief.kind) {
         case Kind::OnTime:
-            task->Event().SetDateTime(spec.value);
+            task->Event().SetDateTime(brief.value);
             break;
         case Kind::OnEndOfInterval:
-            task->Event().SetInterval(spec.value > 0 ? spec.value : DefaultInterval());
+            task->Event().SetInterval(brief.value > 0 ? brief.value : DefaultInterval());
             break;
         case Kind::OnEndOfTrack:
-            task->Event().SetCount(static_cast<int32_t>(spec.value));
+            task->Event().SetCount(static_cast<int32_t>(brief.value));
             break;
         default:
-            task->Event().SetKind(spec.kind);
+            task->Event().SetKind(brief.kind);
             break;
         }
         task->EndUpdate();
-        task->SetEnabled(spec.enabled);
+        task->SetEnabled(brief.enabled);
         return task;
     }
-    void AddAll(const std::vector<TaskSpec>& specs) {
+    void AddAll(const std::vector<TaskBrief>& briefs) {
         scheduler.BeginUpdate();
-        for (const TaskSpec& spec : specs)
-            Add(spec);
+        for (const TaskBrief& brief : briefs)
+            Add(brief);
         scheduler.EndUpdate();
     }
     TVEMOCardViewItem* Card(const TSchedulerTask* task) { return sub().FindNodeByData(task); }
@@ -127,7 +127,7 @@ protected:
 TEST_F(SchedulerViewTest, CardsAreSortedAndGroupedByEventThenTime) {
     struct Case {
         const char* what;
-        std::vector<TaskSpec> tasks;
+        std::vector<TaskBrief> tasks;
         std::vector<std::string> order;
         std::vector<std::string> groups;
     } cases[] = {
