@@ -166,7 +166,7 @@ void TSchedulerStartPlaybackAction::DataLoad(TBRXXMLNode node) {
     startFromBeginning_ = attributes.GetValueAsBoolean("startFromBeginning", false);
     fileName_ = attributes.GetValue("filename");
     continuePlayback_ = attributes.GetValueAsBoolean("continuePlayback", true);
-    SetOffset(static_cast<float>(attributes.GetValueAsDouble("offset", 0)));
+    SetOffset(attributes.GetValueAsFloat("offset", 0));
 }
 
 void TSchedulerStartPlaybackAction::DataSave(TBRXXMLNode node) const {
@@ -181,6 +181,6 @@ void TSchedulerStartPlaybackAction::DataSave(TBRXXMLNode node) const {
     if (!fileName_.empty()) {
         attributes.SetValue("filename", fileName_);
         attributes.SetValueAsBoolean("continuePlayback", continuePlayback_);
-        attributes.SetValueAsDouble("offset", offset_);
+        attributes.SetValueAsFloat("offset", offset_);
     }
 }

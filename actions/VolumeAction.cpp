@@ -156,17 +156,17 @@ std::string TSchedulerChangeVolumeAction::ToString() const {
 
 void TSchedulerChangeVolumeAction::DataLoad(TBRXXMLNode node) {
     const TBRXXMLAttributes attributes = node.Attributes();
-    SetVolume(static_cast<float>(attributes.GetValueAsDouble("volume", 0)));
-    SetVolumeInitial(static_cast<float>(attributes.GetValueAsDouble("volumeInitial", -1)));
+    SetVolume(attributes.GetValueAsFloat("volume", 0));
+    SetVolumeInitial(attributes.GetValueAsFloat("volumeInitial", -1));
     SetTime(attributes.GetValueAsInteger("time", 0));
     SetBefore(attributes.GetValueAsBoolean("before", false));
 }
 
 void TSchedulerChangeVolumeAction::DataSave(TBRXXMLNode node) const {
     TBRXXMLAttributes attributes = node.Attributes();
-    attributes.SetValueAsDouble("volume", volume_);
+    attributes.SetValueAsFloat("volume", volume_);
     attributes.SetValueAsInteger("time", time_);
     attributes.SetValueAsBoolean("before", before_);
     if (volumeInitial_ >= 0)
-        attributes.SetValueAsDouble("volumeInitial", volumeInitial_);
+        attributes.SetValueAsFloat("volumeInitial", volumeInitial_);
 }

@@ -8,9 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 // --- TSchedulerTasks ------------------------------------------------------------------------
 
@@ -174,10 +171,15 @@ void TScheduler::DataSave(TBRXXMLNode node) const {
 
 // --- the task file --------------------------------------------------------------------------
 
+void TScheduler::NoteSkippedAction(std::string_view className) {
+    if (skippedActions_++ == 0)
+        firstSkippedClass_ = className;
+}
+
 TSchedulerLoadStatus TScheduler::LoadFromFile(const std::string& fileName,
                                               TSchedulerBadFile badFile) {
     TBRXXMLDocument document;
-    const TBRXXMLLoadResult read = document.LoadFromFile(fileName);
+    const TBRXXMLLoadResult read = document.LoadFromFile(fileName, kMaxFileBytes);
     return LoadDocument(document, read, badFile == TSchedulerBadFile::Keep ? &fileName : nullptr);
 }
 
@@ -191,27 +193,42 @@ TSchedulerLoadStatus TScheduler::LoadDocument(TBRXXMLDocument& document,
                                               const TBRXXMLLoadResult& read,
                                               const std::string* keepFile) {
     using Kind = TSchedulerLoadStatus::Kind;
+    using Read = TBRXXMLLoadResult::Status;
     const TBRXXMLNode root = document.FindNode("scheduler");
     TSchedulerLoadStatus status;
     switch (read.status) {
-    case TBRXXMLLoadResult::Status::Ok:
+    case Read::Ok:
+    case Read::Repaired:
         if (!root)
             status = {Kind::NoRootElement, "no \"scheduler\" element", {}};
+        else if (read.status == Read::Repaired)
+            status = {Kind::Repaired, read.description, {}};
         break;
-    case TBRXXMLLoadResult::Status::Missing:
+    case Read::Missing:
         status.kind = Kind::Missing;
         break;
-    case TBRXXMLLoadResult::Status::Unreadable:
+    case Read::Refused:
+        status = {Kind::Refused, read.description, {}};
+        break;
+    case Read::Unreadable:
         status = {Kind::Unreadable, read.description, {}};
         break;
-    case TBRXXMLLoadResult::Status::Malformed:
+    case Read::Malformed:
         status = {Kind::Malformed, read.description, {}};
         break;
     }
     // Kept before the update closes: listeners write the file on its change notification.
-    if (!status.Complete() && keepFile)
+    if (keepFile && status.kind == Kind::Refused)
+        BRXNotify({BRXNoticeKeys::TaskFileRefused,
+                   {*keepFile, status.description},
+                   "the task file \"" + *keepFile + "\" is not read (" + status.description +
+                       "); it is left as it is and not overwritten",
+                   true});
+    else if (keepFile && !status.Complete())
         status.keptAs = KeepBadFile(*keepFile, status.description);
     lastLoad_ = status;
+    skippedActions_ = 0;
+    firstSkippedClass_.clear();
 
     TBRXUpdateScope update(*this);
     try {
@@ -224,6 +241,20 @@ TSchedulerLoadStatus TScheduler::LoadDocument(TBRXXMLDocument& document,
         if (keepFile && lastLoad_.keptAs.empty())
             lastLoad_.keptAs = KeepBadFile(*keepFile, error.what());
         throw;
+    }
+    if (skippedActions_ > 0) {
+        const std::string skipped =
+            std::to_string(skippedActions_) +
+            (skippedActions_ == 1 ? " action of a class" : " actions of classes") +
+            " not known here left out, the first of class \"" + firstSkippedClass_ + "\"";
+        if (lastLoad_.Complete()) {
+            lastLoad_.kind = Kind::UnknownActions;
+            lastLoad_.description = skipped;
+        } else {
+            lastLoad_.description += "; " + skipped;
+        }
+        if (keepFile && lastLoad_.keptAs.empty())
+            lastLoad_.keptAs = KeepBadFile(*keepFile, lastLoad_.description);
     }
     return lastLoad_;
 }
@@ -242,23 +273,19 @@ std::string TScheduler::SaveToString() const {
 std::string TScheduler::KeepBadFile(const std::string& fileName, std::string_view reason) {
     const std::string badName = fileName + ".bad";
     std::string failure;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(fileName, error)) {
-        failure = "not a regular file";
+    std::string content;
+    const TBRXFileRead read = ReadRegularFile(fileName, kMaxFileBytes, content);
+    if (read.status == TBRXFileRead::Status::Unreadable) {
+        // Moving it aside still keeps it from being written over.
+        if (std::rename(fileName.c_str(), badName.c_str()) != 0)
+            failure = std::strerror(errno);
+    } else if (!read.Ok()) {
+        failure = read.description;
     } else {
-        std::ifstream in(fileName, std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        if (!in.is_open() || in.bad()) {
-            // Unreadable: moving it aside still keeps it from being written over.
-            if (std::rename(fileName.c_str(), badName.c_str()) != 0)
-                failure = std::strerror(errno);
-        } else {
-            try {
-                WriteFileAtomically(badName, content.str());
-            } catch (const EBRXFileError& e) {
-                failure = e.what();
-            }
+        try {
+            WriteFileAtomically(badName, content);
+        } catch (const EBRXFileError& e) {
+            failure = e.what();
         }
     }
     const std::string why(reason);

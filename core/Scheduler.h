@@ -86,17 +86,22 @@ private:
 // over before a copy of it is kept.
 struct TSchedulerLoadStatus {
     enum class Kind {
-        Loaded,        // the whole file is in memory
-        Missing,       // no file: an empty task list
-        Unreadable,    // the file exists but could not be read
-        Malformed,     // it does not parse (an empty file included)
-        NoRootElement, // it parses but has no "scheduler" element
-        Failed,        // loading raised (an incompatible pair of actions); partly loaded
+        Loaded,         // the whole file is in memory
+        Missing,        // no file: an empty task list
+        Unreadable,     // the file exists but could not be read
+        Refused,        // not a regular file, or too large: not read, and not to be written over
+        Malformed,      // it does not parse (an empty file included)
+        NoRootElement,  // it parses but has no "scheduler" element
+        Repaired,       // loaded after text that is not UTF-8 or not allowed in XML was replaced
+        UnknownActions, // loaded without the actions of classes that are not registered
+        Failed,         // loading raised (an incompatible pair of actions); partly loaded
     };
     Kind kind = Kind::Loaded;
     std::string description; // why it did not load whole
     std::string keptAs;      // where the file was kept, empty when it was not
     bool Complete() const { return kind == Kind::Loaded || kind == Kind::Missing; }
+    // Whether saving over the file loses nothing that is not kept elsewhere.
+    bool MayBeWrittenOver() const { return Complete() || !keptAs.empty(); }
 };
 
 // Whether LoadFromFile keeps a file that did not load whole as "<file>.bad".
@@ -116,11 +121,16 @@ public:
     TSchedulerTasks& Tasks() { return tasks_; }
     const TSchedulerTasks& Tasks() const { return tasks_; }
 
+    // The largest task file that is read.
+    static constexpr size_t kMaxFileBytes = size_t{256} << 20;
+
     // Reads the file (a missing one is an empty task list), then in one update clears the
     // list and loads the "scheduler" element, so a load of tasks ends with one NotifyChanged.
     // A file that did not load whole is copied to "<file>.bad" first, before the update ends
-    // (listeners write the file on that notification), unless `badFile` is Ignore. An
-    // exception while loading still propagates, keeping the tasks loaded so far.
+    // (listeners write the file on that notification), unless `badFile` is Ignore. A file
+    // that is not a regular file or is larger than kMaxFileBytes is not read and not copied:
+    // it is Refused, and with Keep a notice says that it is left as it is. An exception while
+    // loading still propagates, keeping the tasks loaded so far.
     TSchedulerLoadStatus LoadFromFile(const std::string& fileName,
                                       TSchedulerBadFile badFile = TSchedulerBadFile::Keep);
     // The same from text; nothing is kept.
@@ -138,6 +148,9 @@ public:
 
     // Frees every task inside one update; signals nothing by itself.
     void Clear();
+    // Told by an action list that it left out an action whose class is not registered, so
+    // that the load in progress does not count as whole.
+    void NoteSkippedAction(std::string_view className);
 
     // Each runs the task list's operation of the same name inside one update.
     void NotifyTrackStarted();
@@ -185,4 +198,7 @@ private:
     TBRXTimer timer_;
     TBRXListenerList<ISchedulerListener> listeners_;
     TSchedulerLoadStatus lastLoad_;
+    // The actions left out by the load in progress.
+    size_t skippedActions_ = 0;
+    std::string firstSkippedClass_;
 };

@@ -1,8 +1,10 @@
 // Action class metadata, the action list's rules and the action registry.
 #include "core/SchedulerAction.h"
 
+#include "core/Scheduler.h"
 #include "runtime/base/Localization.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -145,11 +147,24 @@ void TSchedulerActions::Cancel() {
 void TSchedulerActions::DataLoad(TBRXXMLNode node) {
     Clear();
     Reserve(node.Count());
-    node.Enum([this](TBRXXMLNode child) {
-        const TSchedulerActionClass* actionClass =
-            TSchedulerActionRepository::Find(child.Attributes().GetValueView("class"));
-        if (actionClass)
-            Add(*actionClass)->DataLoad(child);
+    // Whether a newcomer is accepted depends only on the classes present, so each of them is
+    // asked once, however many actions of it the task has: loading stays linear.
+    std::vector<const TSchedulerActionClass*> present;
+    node.Enum([&](TBRXXMLNode child) {
+        const std::string_view name = child.Attributes().GetValueView("class");
+        const TSchedulerActionClass* actionClass = TSchedulerActionRepository::Find(name);
+        if (!actionClass) {
+            // Written by a program that has more classes: the file does not load whole.
+            if (TScheduler* scheduler = task_->Scheduler(); scheduler && !name.empty())
+                scheduler->NoteSkippedAction(name);
+            return;
+        }
+        for (const TSchedulerActionClass* presentClass : present)
+            if (!presentClass->IsCompatible(*actionClass))
+                throw ESchedulerActionIsUncompatible(actionClass->name);
+        if (std::find(present.begin(), present.end(), actionClass) == present.end())
+            present.push_back(actionClass);
+        Base::Add(actionClass->Create(task_))->DataLoad(child);
     });
 }
 

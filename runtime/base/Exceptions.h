@@ -33,3 +33,13 @@ public:
 // Reports an exception that must not travel further (timer handlers, host entry points) with
 // one line on standard error. `where` names the entry point.
 VEMO_RUNTIME_API void ReportUnhandledException(const char* where) noexcept;
+
+// Runs `step`, reporting whatever it raises as ReportUnhandledException does; for sequences
+// whose every step must run although an earlier one failed.
+template <class F> void RunGuarded(const char* where, F&& step) noexcept {
+    try {
+        step();
+    } catch (...) {
+        ReportUnhandledException(where);
+    }
+}

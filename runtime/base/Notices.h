@@ -29,6 +29,8 @@ inline constexpr const char* TaskFileKept = "TaskFileKept";
 inline constexpr const char* TaskFileNotKept = "TaskFileNotKept";
 // args: the task file, the reason.
 inline constexpr const char* TaskFileNotSaved = "TaskFileNotSaved";
+// args: the task file, why it is not read (not a regular file, too large).
+inline constexpr const char* TaskFileRefused = "TaskFileRefused";
 // args: the task's name, the moment that passed (YYYY-MM-DDTHH:MM:SS).
 inline constexpr const char* RunSkipped = "RunSkipped";
 } // namespace BRXNoticeKeys

@@ -1,42 +1,12 @@
-// XML wrappers over pugixml, the attribute text forms, and atomic file replacement.
+// XML wrappers over pugixml and the streaming writer.
 #include "Xml.h"
 
-#include "Exceptions.h"
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() &&
-           (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
-        s.remove_prefix(1);
-    while (!s.empty() &&
-           (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char c = a[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != b[i])
-            return false;
-    }
-    return true;
-}
 
 // Whether the NUL-terminated `name` equals `expected`, without measuring `name` first: most
 // comparisons end at the first character.
@@ -68,121 +38,6 @@ private:
 
 } // namespace
 
-namespace BRXText {
-
-bool ParseBoolean(std::string_view text, bool& value) {
-    text = Trim(text);
-    if (EqualsNoCase(text, "true") || EqualsNoCase(text, "yes") || text == "1" || text == "-1") {
-        value = true;
-        return true;
-    }
-    if (EqualsNoCase(text, "false") || EqualsNoCase(text, "no") || text == "0") {
-        value = false;
-        return true;
-    }
-    return false;
-}
-
-bool ParseInteger(std::string_view text, int32_t& value) {
-    text = Trim(text);
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    if (text.empty())
-        return false;
-    // Digits beyond what 64 bits hold still saturate rather than fail.
-    const bool negative = text.front() == '-';
-    int64_t parsed = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (end != text.data() + text.size()) {
-        if (ec != std::errc::result_out_of_range)
-            return false;
-        const char* p = end;
-        while (p != text.data() + text.size() && *p >= '0' && *p <= '9')
-            ++p;
-        if (p != text.data() + text.size())
-            return false;
-        parsed =
-            negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-    } else if (ec == std::errc::result_out_of_range) {
-        parsed =
-            negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-    } else if (ec != std::errc()) {
-        return false;
-    }
-    if (parsed > std::numeric_limits<int32_t>::max())
-        parsed = std::numeric_limits<int32_t>::max();
-    if (parsed < std::numeric_limits<int32_t>::min())
-        parsed = std::numeric_limits<int32_t>::min();
-    value = static_cast<int32_t>(parsed);
-    return true;
-}
-
-bool ParseDouble(std::string_view text, double& value) {
-    text = Trim(text);
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    if (text.empty())
-        return false;
-    double parsed = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (end != text.data() + text.size())
-        return false;
-    if (ec == std::errc::result_out_of_range) {
-        // Too large becomes an infinity, too small zero, each keeping the sign.
-        const bool negative = text.front() == '-';
-        const size_t e = text.find_first_of("eE");
-        const bool tiny = e != std::string_view::npos
-                              ? (e + 1 < text.size() && text[e + 1] == '-')
-                              : Trim(text.substr(negative ? 1 : 0)).starts_with("0.") ||
-                                    text.substr(negative ? 1 : 0).starts_with(".");
-        if (tiny)
-            parsed = negative ? -0.0 : 0.0;
-        else
-            parsed = negative ? -std::numeric_limits<double>::infinity()
-                              : std::numeric_limits<double>::infinity();
-    } else if (ec != std::errc()) {
-        return false;
-    }
-    value = parsed;
-    return true;
-}
-
-bool ParseDateTime(std::string_view text, TDateTime& value) {
-    text = Trim(text);
-    if (text.size() >= 10 && text[4] == '-')
-        return TBRXDateUtils::ParseIso(text, value);
-    return ParseDouble(text, value);
-}
-
-std::string FormatBoolean(bool value) {
-    return value ? "true" : "false";
-}
-
-std::string FormatInteger(int64_t value) {
-    char buf[24];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, end);
-}
-
-std::string FormatDouble(double value) {
-    if (std::isnan(value))
-        return "NaN";
-    if (std::isinf(value))
-        return value > 0 ? "inf" : "-inf";
-    char buf[32];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, end);
-}
-
-std::string FormatDateTime(TDateTime value) {
-    if (!std::isfinite(value) || value < TBRXDateUtils::kMinDateTime ||
-        value > TBRXDateUtils::kMaxDateTime)
-        return FormatDouble(value);
-    return TBRXDateUtils::FormatIso(value);
-}
-
-} // namespace BRXText
-
 // --- attributes -------------------------------------------------------------------------
 
 pugi::xml_attribute TBRXXMLAttributes::Find(std::string_view name) const {
@@ -213,6 +68,12 @@ std::string_view TBRXXMLAttributes::GetValueView(std::string_view name,
 }
 
 void TBRXXMLAttributes::SetText(std::string_view name, std::string_view value) {
+    std::string clean;
+    if (!BRXText::IsXmlText(value)) {
+        clean.assign(value);
+        BRXText::ReplaceNonXmlCharacters(clean);
+        value = clean;
+    }
     if (writer_) {
         writer_->SetAttribute(element_, name, value);
         return;
@@ -248,6 +109,11 @@ double TBRXXMLAttributes::GetValueAsDouble(std::string_view name, double def) co
     return a && BRXText::ParseDouble(a.value(), value) ? value : def;
 }
 
+float TBRXXMLAttributes::GetValueAsFloat(std::string_view name, float def) const {
+    // The nearest double rounds to the nearest float: double has more than twice the digits.
+    return static_cast<float>(GetValueAsDouble(name, def));
+}
+
 TDateTime TBRXXMLAttributes::GetValueAsDateTime(std::string_view name, TDateTime def) const {
     const pugi::xml_attribute a = Find(name);
     TDateTime value = def;
@@ -267,6 +133,16 @@ void TBRXXMLAttributes::SetValueAsInteger(std::string_view name, int64_t value) 
 void TBRXXMLAttributes::SetValueAsDouble(std::string_view name, double value) {
     if (!std::isfinite(value)) {
         SetText(name, BRXText::FormatDouble(value));
+        return;
+    }
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    SetText(name, std::string_view(buf, static_cast<size_t>(end - buf)));
+}
+
+void TBRXXMLAttributes::SetValueAsFloat(std::string_view name, float value) {
+    if (!std::isfinite(value)) {
+        SetText(name, BRXText::FormatFloat(value));
         return;
     }
     char buf[32];
@@ -455,65 +331,52 @@ TBRXXMLDocument::TBRXXMLDocument(const std::string& fileName) {
     LoadFromFile(fileName);
 }
 
-TBRXXMLLoadResult TBRXXMLDocument::LoadFromFile(const std::string& fileName) {
+TBRXXMLLoadResult TBRXXMLDocument::LoadFromFile(const std::string& fileName, size_t maxBytes) {
+    using Status = TBRXXMLLoadResult::Status;
     doc_.reset();
+    const TBRXFileRead read = ReadRegularFile(fileName, maxBytes, buffer_);
+    switch (read.status) {
+    case TBRXFileRead::Status::Ok:
+        return Parse();
+    case TBRXFileRead::Status::Missing:
+        lastLoad_ = {Status::Missing, read.description};
+        break;
+    case TBRXFileRead::Status::NotRegular:
+    case TBRXFileRead::Status::TooLarge:
+        lastLoad_ = {Status::Refused, read.description};
+        break;
+    case TBRXFileRead::Status::Unreadable:
+        lastLoad_ = {Status::Unreadable, read.description};
+        break;
+    }
     buffer_.clear();
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        lastLoad_ =
-            error == ENOENT
-                ? TBRXXMLLoadResult{TBRXXMLLoadResult::Status::Missing, "no such file"}
-                : TBRXXMLLoadResult{TBRXXMLLoadResult::Status::Unreadable, std::strerror(error)};
-        return lastLoad_;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        lastLoad_ = {TBRXXMLLoadResult::Status::Unreadable, "not a regular file"};
-        return lastLoad_;
-    }
-    buffer_.resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < buffer_.size()) {
-        const ssize_t n = ::read(fd, buffer_.data() + done, buffer_.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            buffer_.clear();
-            lastLoad_ = {TBRXXMLLoadResult::Status::Unreadable, std::strerror(error)};
-            return lastLoad_;
-        }
-        if (n == 0)
-            break; // the file shrank while being read
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    buffer_.resize(done);
-    // Parsed in place: the buffer lives as long as the document.
-    const pugi::xml_parse_result r = doc_.load_buffer_inplace(buffer_.data(), buffer_.size());
-    if (r) {
-        lastLoad_ = {TBRXXMLLoadResult::Status::Ok, {}};
-    } else {
-        doc_.reset();
-        buffer_.clear();
-        lastLoad_ = {TBRXXMLLoadResult::Status::Malformed,
-                     std::string(r.description()) + " at offset " + std::to_string(r.offset)};
-    }
     return lastLoad_;
 }
 
 TBRXXMLLoadResult TBRXXMLDocument::LoadFromString(std::string_view text) {
     doc_.reset();
-    const pugi::xml_parse_result r = doc_.load_buffer(text.data(), text.size());
-    if (r) {
-        lastLoad_ = {TBRXXMLLoadResult::Status::Ok, {}};
-    } else {
+    buffer_.assign(text);
+    return Parse();
+}
+
+const TBRXXMLLoadResult& TBRXXMLDocument::Parse() {
+    using Status = TBRXXMLLoadResult::Status;
+    const size_t replaced = BRXText::ReplaceNonXmlCharactersInDocument(buffer_);
+    // UTF-8 whatever the declaration says: that is what the repair made sure of.
+    const pugi::xml_parse_result r = doc_.load_buffer_inplace(
+        buffer_.data(), buffer_.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!r) {
         doc_.reset();
-        lastLoad_ = {TBRXXMLLoadResult::Status::Malformed,
+        buffer_.clear();
+        lastLoad_ = {Status::Malformed,
                      std::string(r.description()) + " at offset " + std::to_string(r.offset)};
+    } else if (replaced > 0) {
+        lastLoad_ = {Status::Repaired,
+                     std::to_string(replaced) +
+                         (replaced == 1 ? " character that is" : " characters that are") +
+                         " not UTF-8 or not allowed in XML replaced with U+FFFD"};
+    } else {
+        lastLoad_ = {Status::Ok, {}};
     }
     return lastLoad_;
 }
@@ -542,73 +405,4 @@ void TBRXXMLDocument::SaveToFile(const std::string& fileName) const {
 
 TBRXXMLNode TBRXXMLDocument::FindNode(std::string_view name) const {
     return TBRXXMLNode(doc_).FindNode(name);
-}
-
-namespace {
-
-std::function<void(const std::string&)> g_writeObserver;
-
-[[noreturn]] void Fail(const std::string& what, const std::string& file, int error) {
-    throw EBRXFileError("Cannot " + what + " \"" + file + "\": " + std::strerror(error));
-}
-
-} // namespace
-
-void WriteFileAtomically(const std::string& fileName, std::string_view data) {
-    const size_t slash = fileName.find_last_of('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : fileName.substr(0, slash));
-    std::string temp = fileName + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        Fail("create a temporary file for", fileName, errno);
-    auto abandon = [&](const char* what) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        Fail(what, fileName, error);
-    };
-    // Keep the permissions of the file being replaced; a new file gets the usual 0644.
-    struct stat st {};
-    ::fchmod(fd, ::stat(fileName.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    const char* p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            abandon("write");
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0)
-        abandon("flush");
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        Fail("close", fileName, error);
-    }
-    if (::rename(temp.c_str(), fileName.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        Fail("replace", fileName, error);
-    }
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    if (g_writeObserver) {
-        try {
-            g_writeObserver(fileName);
-        } catch (...) {
-            ReportUnhandledException("file write observer");
-        }
-    }
-}
-
-void BRXSetFileWriteObserver(std::function<void(const std::string&)> observer) {
-    g_writeObserver = std::move(observer);
 }

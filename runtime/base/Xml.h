@@ -1,38 +1,20 @@
 // XML document, node and attribute wrappers over pugixml, with the value encodings of the
 // task file. Nodes and attribute sets are non-owning handles into their document: operations
 // on an empty handle are harmless and answer defaults, and no reader throws for a bad value.
+// Every text set on an attribute keeps to the characters XML allows (XmlText.h).
 #pragma once
 
 #include "DateUtils.h"
+#include "Files.h"
 #include "RuntimeApi.h"
+#include "XmlText.h"
 
 #include <pugixml.hpp>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-// Text forms of attribute values, shared by the XML wrappers and anything else that stores
-// values as text:
-// - boolean: "true"/"false"; reading also accepts "1", "0", "-1", "yes", "no", any case;
-// - integer: decimal, saturated to the 32-bit range when it is larger;
-// - floating point: the shortest text that reads back to the same value, "." as separator
-//   in every locale, "NaN" for not-a-number, "inf"/"-inf" for the infinities;
-// - DateTime: local "YYYY-MM-DDTHH:MM:SS.mmm"; a plain decimal number of days also reads.
-//   Values outside the calendar are written as plain numbers.
-// Surrounding white space is ignored; unreadable text answers false and leaves `value` alone.
-namespace BRXText {
-VEMO_RUNTIME_API bool ParseBoolean(std::string_view text, bool& value);
-VEMO_RUNTIME_API bool ParseInteger(std::string_view text, int32_t& value);
-VEMO_RUNTIME_API bool ParseDouble(std::string_view text, double& value);
-VEMO_RUNTIME_API bool ParseDateTime(std::string_view text, TDateTime& value);
-VEMO_RUNTIME_API std::string FormatBoolean(bool value);
-VEMO_RUNTIME_API std::string FormatInteger(int64_t value);
-VEMO_RUNTIME_API std::string FormatDouble(double value);
-VEMO_RUNTIME_API std::string FormatDateTime(TDateTime value);
-} // namespace BRXText
 
 class TBRXXMLWriter;
 
@@ -56,11 +38,14 @@ public:
     bool GetValueAsBoolean(std::string_view name, bool def) const;
     int32_t GetValueAsInteger(std::string_view name, int32_t def) const;
     double GetValueAsDouble(std::string_view name, double def) const;
+    float GetValueAsFloat(std::string_view name, float def) const;
     TDateTime GetValueAsDateTime(std::string_view name, TDateTime def) const;
 
     void SetValueAsBoolean(std::string_view name, bool value);
     void SetValueAsInteger(std::string_view name, int64_t value);
     void SetValueAsDouble(std::string_view name, double value);
+    // Single precision: the shortest text that reads back to the same float.
+    void SetValueAsFloat(std::string_view name, float value);
     void SetValueAsDateTime(std::string_view name, TDateTime value);
 
 private:
@@ -152,7 +137,9 @@ private:
 struct TBRXXMLLoadResult {
     enum class Status {
         Ok,         // read and parsed
+        Repaired,   // parsed after characters XML does not allow were replaced with U+FFFD
         Missing,    // no such file: an empty document
+        Refused,    // not a regular file, or too large: not read, the document is empty
         Unreadable, // exists but could not be read
         Malformed,  // read but did not parse; the document is empty
     };
@@ -170,16 +157,21 @@ public:
     TBRXXMLDocument(const TBRXXMLDocument&) = delete;
     TBRXXMLDocument& operator=(const TBRXXMLDocument&) = delete;
 
-    // A missing file reads as an empty document; any other failure empties the document and
-    // says why.
-    TBRXXMLLoadResult LoadFromFile(const std::string& fileName);
+    // The largest file LoadFromFile reads unless told otherwise.
+    static constexpr size_t kDefaultMaxFileBytes = size_t{256} << 20;
+
+    // Reads the file through ReadRegularFile, so a FIFO, a device or a file over `maxBytes`
+    // is refused without blocking or reading it. A missing file reads as an empty document;
+    // any other failure empties the document and says why. Invalid UTF-8, characters XML
+    // does not allow and references to them are replaced with U+FFFD (Status::Repaired).
+    TBRXXMLLoadResult LoadFromFile(const std::string& fileName,
+                                   size_t maxBytes = kDefaultMaxFileBytes);
     TBRXXMLLoadResult LoadFromString(std::string_view text);
     const TBRXXMLLoadResult& LastLoad() const { return lastLoad_; }
 
     // UTF-8 with an XML declaration, indented.
     std::string SaveToString() const;
-    // Replaces the file atomically and durably: a temporary file in the same folder, flushed
-    // to disk, renamed over the old one, then the folder flushed. Raises EBRXFileError.
+    // Replaces the file with WriteFileAtomically. Raises EBRXFileError.
     void SaveToFile(const std::string& fileName) const;
 
     // The document node; its children are the top-level elements.
@@ -190,16 +182,10 @@ public:
     pugi::xml_document& Native() { return doc_; }
 
 private:
+    // Parses buffer_ in place.
+    const TBRXXMLLoadResult& Parse();
+
     std::string buffer_; // the file's text, parsed in place
     pugi::xml_document doc_;
     TBRXXMLLoadResult lastLoad_;
 };
-
-// Writes `data` to `fileName` as SaveToFile does: temporary file, fsync, rename, fsync of the
-// folder. Raises EBRXFileError.
-VEMO_RUNTIME_API void WriteFileAtomically(const std::string& fileName, std::string_view data);
-
-// Called with the file's name, as it was given, after every file that WriteFileAtomically
-// replaced (the headless player logs the writes to its profile); an empty function stops it.
-// What the observer throws is reported and does not reach the writer.
-VEMO_RUNTIME_API void BRXSetFileWriteObserver(std::function<void(const std::string&)> observer);

@@ -101,6 +101,9 @@ TEST_F(ActionClassesTest, StartPlaybackStoresTheFieldsOfItsKindOnly) {
          "filename=a.mp3 continuePlayback=true offset=0"},
         {R"(<action filename="a.mp3" continuePlayback="no" offset="12.5"/>)", false, 0,
          "filename=a.mp3 continuePlayback=false offset=12.5"},
+        // Single precision, written in its own shortest form.
+        {R"(<action filename="a.mp3" offset="1.1"/>)", false, 0,
+         "filename=a.mp3 continuePlayback=true offset=1.1"},
         {R"(<action puid="P" filename="a.mp3" offset="x"/>)", false, 0,
          "puid=P filename=a.mp3 continuePlayback=true offset=0"},
         {R"(<action filename="a.mp3" offset="-5"/>)", false, 0,

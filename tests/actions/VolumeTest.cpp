@@ -36,6 +36,8 @@ TEST_F(VolumeTest, SettingsAreClampedOnReadingAndWrittenInTheirOrder) {
          "volume=80 time=60 before=true volumeInitial=0"},
         {R"(<action volume="NaN" volumeInitial="NaN" time="x"/>)", "volume=0 time=0 before=false"},
         {R"(<action volume="150" volumeInitial="-0.5"/>)", "volume=100 time=0 before=false"},
+        {R"(<action volume="33.3" volumeInitial="0.1"/>)",
+         "volume=33.3 time=0 before=false volumeInitial=0.1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xml);

@@ -363,12 +363,12 @@ TEST_F(SchedulerTest, NothingIsKeptWhenAskedNot) {
     EXPECT_EQ(folder.Count(), 1u);
 }
 
-TEST_F(SchedulerTest, UnreadablePathIsReportedAndNotMoved) {
+TEST_F(SchedulerTest, FolderAsTaskFileIsRefusedAndNotMoved) {
     TempFolder folder;
     const fs::path file = folder / "tasks.xml";
     fs::create_directory(file);
     const TSchedulerLoadStatus status = scheduler_->LoadFromFile(file.string());
-    EXPECT_EQ(status.kind, TSchedulerLoadStatus::Kind::Unreadable);
+    EXPECT_EQ(status.kind, TSchedulerLoadStatus::Kind::Refused);
     EXPECT_TRUE(status.keptAs.empty());
     EXPECT_TRUE(fs::is_directory(file));
     EXPECT_THROW(scheduler_->SaveToFile(file.string()), EBRXFileError);
@@ -400,13 +400,17 @@ TEST_F(SchedulerTest, SaveKilledAtAnyMomentLeavesAWholeFile) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (unsigned n = 0;; ++n) {
-                (n % 2 ? small : large).SaveToFile(file.string());
-                if (n == 0) { // the loop runs at full speed from here on
-                    const char ready = 1;
-                    static_cast<void>(write(started[1], &ready, 1));
+            try {
+                for (unsigned n = 0;; ++n) {
+                    (n % 2 ? small : large).SaveToFile(file.string());
+                    if (n == 0) { // the loop runs at full speed from here on
+                        const char ready = 1;
+                        static_cast<void>(write(started[1], &ready, 1));
+                    }
                 }
+            } catch (...) {
             }
+            _exit(1); // never into the rest of the test, which would remove the folder
         }
         char ready = 0;
         ASSERT_EQ(read(started[0], &ready, 1), 1);
@@ -427,4 +431,7 @@ TEST_F(SchedulerTest, SaveKilledAtAnyMomentLeavesAWholeFile) {
     // The kills fell on both sides of the renames.
     EXPECT_GT(seen[0], 0);
     EXPECT_GT(seen[1], 0);
+    // What the killed saves left behind is recognised as theirs, and nothing else is.
+    RemoveStaleTemporaryFiles(file.string());
+    EXPECT_EQ(folder.Count(), 1u);
 }

@@ -101,6 +101,14 @@ TEST(XmlText, WritersReadBackToTheSameValue) {
     a.SetValueAsDateTime("t", NAN);
     EXPECT_EQ(a.GetValue("t"), "NaN");
 
+    // Single precision in its own shortest form, not in that of the double it widens to.
+    for (const auto& [value, text] : std::initializer_list<std::pair<float, const char*>>{
+             {1.1f, "1.1"}, {33.3f, "33.3"}, {0.1f, "0.1"}, {-1.f, "-1"}, {3e-39f, "3e-39"}}) {
+        a.SetValueAsFloat("f", value);
+        EXPECT_EQ(a.GetValue("f"), text);
+        EXPECT_EQ(a.GetValueAsFloat("f", 0), value) << text;
+    }
+
     a.SetValueAsBoolean("b", true);
     a.SetValueAsInteger("i", -12);
     EXPECT_EQ(a.GetValue("b"), "true");
@@ -147,7 +155,7 @@ TEST_F(XmlFiles, LoadingTellsMissingFromUnparsable) {
     EXPECT_EQ(doc.LoadFromFile(Path("ok.xml")).status, TBRXXMLLoadResult::Status::Ok);
     EXPECT_TRUE(doc.FindNode("scheduler").Attributes().GetValueAsBoolean("mode", false));
 
-    EXPECT_EQ(doc.LoadFromFile(dir_.string()).status, TBRXXMLLoadResult::Status::Unreadable);
+    EXPECT_EQ(doc.LoadFromFile(dir_.string()).status, TBRXXMLLoadResult::Status::Refused);
 }
 
 TEST_F(XmlFiles, SavingReplacesTheFileWholeAndKeepsItsPermissions) {
@@ -222,4 +230,81 @@ TEST(XmlWriter, WritesOutOfDocumentOrderAreDropped) {
     EXPECT_EQ(writer.Finish(),
               "<?xml version=\"1.0\"?>\n<root>\n  <first a=\"1\" />\n  <second>\n    <inner />\n  "
               "</second>\n</root>\n");
+}
+
+TEST(XmlCharacters, ReadingReplacesWhatXmlDoesNotAllowAndSaysSo) {
+    using S = TBRXXMLLoadResult::Status;
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        const char* what;
+        std::string value; // as it stands in the file
+        std::string read;
+        S status;
+    };
+    const Case cases[] = {
+        {"plain", "Alarm &amp; more", "Alarm & more", S::Ok},
+        {"allowed references", "a&#9;b&#x1F3B5;&#xE000;", "a\tb\xF0\x9F\x8E\xB5\xEE\x80\x80",
+         S::Ok},
+        {"other text", "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x8E\xB5",
+         "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x8E\xB5", S::Ok},
+        {"NUL reference", "Wake&#0;up", "Wake" + fffd + "up", S::Repaired},
+        {"hex NUL reference", "Wake&#x00;up", "Wake" + fffd + "up", S::Repaired},
+        {"control references", "a&#1;b&#x1F;c", "a" + fffd + "b" + fffd + "c", S::Repaired},
+        {"surrogate reference", "a&#xD800;b", "a" + fffd + "b", S::Repaired},
+        {"beyond Unicode", "a&#99999999999;b", "a" + fffd + "b", S::Repaired},
+        {"raw control",
+         std::string("a\x01"
+                     "b\0c",
+                     5),
+         "a" + fffd + "b" + fffd + "c", S::Repaired},
+        {"Latin-1", "Caf\xE9!", "Caf" + fffd + "!", S::Repaired},
+        {"cut sequence", "a\xE2\x82", "a" + fffd, S::Repaired},
+        {"lone continuations",
+         "a\x80\x80"
+         "b",
+         "a" + fffd + "b", S::Repaired},
+        {"overlong",
+         "a\xC0\xAF"
+         "b",
+         "a" + fffd + "b", S::Repaired},
+        {"encoded surrogate",
+         "a\xED\xA0\x80"
+         "b",
+         "a" + fffd + "b", S::Repaired},
+        {"non-character",
+         "a\xEF\xBF\xBE"
+         "b",
+         "a" + fffd + "b", S::Repaired},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TBRXXMLDocument doc;
+        const TBRXXMLLoadResult r = doc.LoadFromString(
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><e name=\"" + c.value + "\"/>");
+        EXPECT_EQ(r.status, c.status) << r.description;
+        EXPECT_EQ(r.Complete(), c.status == S::Ok);
+        EXPECT_EQ(doc.FindNode("e").Attributes().GetValue("name"), c.read);
+    }
+    TBRXXMLDocument doc;
+    EXPECT_EQ(doc.LoadFromString("<e a='&#0;' b='\x80'/>").description,
+              "2 characters that are not UTF-8 or not allowed in XML replaced with U+FFFD");
+}
+
+TEST(XmlCharacters, WritersEmitOnlyWhatXmlAllows) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    std::string odd = std::string("a\0b\x01\x1F\tc\xE9\xED\xA0\x80\xEF\xBF\xBF", 14);
+    odd += "\xF0\x9F\x8E\xB5";
+    TBRXXMLDocument document;
+    document.Root().Add("e").Attributes().SetValue("name", odd);
+    TBRXXMLWriter writer;
+    writer.Root().Add("e").Attributes().SetValue("name", odd);
+    const std::string streamed = writer.Finish();
+    EXPECT_EQ(streamed, document.SaveToString());
+    EXPECT_TRUE(BRXText::IsXmlText(streamed));
+    // The one character reference left is the tab's, which an attribute keeps only that way.
+    EXPECT_EQ(streamed.find("&#"), streamed.rfind("&#09;")) << streamed;
+    TBRXXMLDocument back;
+    ASSERT_EQ(back.LoadFromString(streamed).status, TBRXXMLLoadResult::Status::Ok);
+    EXPECT_EQ(back.FindNode("e").Attributes().GetValue("name"),
+              "a" + fffd + "b" + fffd + fffd + "\tc" + fffd + fffd + fffd + "\xF0\x9F\x8E\xB5");
 }

@@ -1,0 +1,314 @@
+// Attribute text forms and the XML character rules.
+#include "XmlText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() &&
+           (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char c = a[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != b[i])
+            return false;
+    }
+    return true;
+}
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
+
+bool IsXmlCodePoint(uint32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
+// The position of the first byte from `i` on that may need replacing: a control character, a
+// byte of a multi-byte sequence, and with `references` an '&'. Eight bytes are tested at once,
+// as nearly all of a document is plain ASCII.
+size_t NextSuspect(std::string_view text, size_t i, bool references) {
+    constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+    const char* p = text.data();
+    const size_t n = text.size();
+    const auto suspect = [references](unsigned char c) {
+        return c < 0x20 || c >= 0x80 || (references && c == '&');
+    };
+    while (i + 8 <= n) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        uint64_t hits = (w | ((w - 0x20 * kOnes) & ~w)) & kHigh; // >= 0x80 or < 0x20
+        if (references) {
+            const uint64_t amp = w ^ ('&' * kOnes);
+            hits |= (amp - kOnes) & ~amp & kHigh;
+        }
+        if (hits) {
+            for (size_t end = i + 8; i < end; ++i)
+                if (suspect(static_cast<unsigned char>(p[i])))
+                    return i;
+        } else {
+            i += 8;
+        }
+    }
+    for (; i < n; ++i)
+        if (suspect(static_cast<unsigned char>(p[i])))
+            return i;
+    return n;
+}
+
+struct TSpan {
+    size_t length;
+    bool allowed;
+};
+
+// A well-formed UTF-8 sequence of a character XML allows at `i` (a byte >= 0x80), or the
+// broken sequence to replace: its first byte and the continuation bytes after it.
+TSpan Utf8Sequence(std::string_view text, size_t i) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + i;
+    const size_t left = text.size() - i;
+    const unsigned c = p[0];
+    size_t length = 0;
+    bool valid = false;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+        valid = left >= 2 && IsContinuation(p[1]);
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        valid = left >= 3 && IsContinuation(p[1]) && IsContinuation(p[2]) &&
+                !(c == 0xE0 && p[1] < 0xA0) &&                // overlong
+                !(c == 0xED && p[1] >= 0xA0) &&               // a surrogate
+                !(c == 0xEF && p[1] == 0xBF && p[2] >= 0xBE); // U+FFFE, U+FFFF
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        valid = left >= 4 && IsContinuation(p[1]) && IsContinuation(p[2]) && IsContinuation(p[3]) &&
+                !(c == 0xF0 && p[1] < 0x90) && // overlong
+                !(c == 0xF4 && p[1] >= 0x90);  // past U+10FFFF
+    }
+    if (valid)
+        return {length, true};
+    size_t broken = 1;
+    while (broken < left && broken < 4 && IsContinuation(p[broken]))
+        ++broken;
+    return {broken, false};
+}
+
+// A character reference "&#N;" or "&#xH;" at `i` (an '&'): refused when it names a character
+// XML does not allow. Anything else passes as one plain byte, for the parser to judge.
+TSpan Reference(std::string_view text, size_t i) {
+    size_t j = i + 1;
+    if (j >= text.size() || text[j] != '#')
+        return {1, true};
+    ++j;
+    const bool hex = j < text.size() && text[j] == 'x';
+    if (hex)
+        ++j;
+    uint32_t code = 0;
+    size_t digits = 0;
+    for (; j < text.size(); ++j, ++digits) {
+        const char c = text[j];
+        uint32_t d;
+        if (c >= '0' && c <= '9')
+            d = static_cast<uint32_t>(c - '0');
+        else if (hex && c >= 'a' && c <= 'f')
+            d = static_cast<uint32_t>(c - 'a' + 10);
+        else if (hex && c >= 'A' && c <= 'F')
+            d = static_cast<uint32_t>(c - 'A' + 10);
+        else
+            break;
+        code = std::min<uint32_t>(code * (hex ? 16 : 10) + d, 0x110000); // saturates
+    }
+    if (digits == 0 || j >= text.size() || text[j] != ';')
+        return {1, true};
+    return {j + 1 - i, IsXmlCodePoint(code)};
+}
+
+TSpan Examine(std::string_view text, size_t i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '&')
+        return Reference(text, i);
+    if (c >= 0x80)
+        return Utf8Sequence(text, i);
+    return {1, c == '\t' || c == '\n' || c == '\r'};
+}
+
+size_t Replace(std::string& text, bool references) {
+    std::string out;
+    size_t replaced = 0, copied = 0;
+    for (size_t i = NextSuspect(text, 0, references); i < text.size();) {
+        const TSpan span = Examine(text, i);
+        if (!span.allowed) {
+            if (replaced++ == 0)
+                out.reserve(text.size() + 2 * kReplacement.size());
+            out.append(text, copied, i - copied);
+            out.append(kReplacement);
+            copied = i + span.length;
+        }
+        i = NextSuspect(text, i + span.length, references);
+    }
+    if (replaced > 0) {
+        out.append(text, copied);
+        text = std::move(out);
+    }
+    return replaced;
+}
+
+template <class T> std::string FormatNumber(T value) {
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value > 0 ? "inf" : "-inf";
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, end);
+}
+
+} // namespace
+
+namespace BRXText {
+
+bool ParseBoolean(std::string_view text, bool& value) {
+    text = Trim(text);
+    if (EqualsNoCase(text, "true") || EqualsNoCase(text, "yes") || text == "1" || text == "-1") {
+        value = true;
+        return true;
+    }
+    if (EqualsNoCase(text, "false") || EqualsNoCase(text, "no") || text == "0") {
+        value = false;
+        return true;
+    }
+    return false;
+}
+
+bool ParseInteger(std::string_view text, int32_t& value) {
+    text = Trim(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty())
+        return false;
+    // Digits beyond what 64 bits hold still saturate rather than fail.
+    const bool negative = text.front() == '-';
+    int64_t parsed = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (end != text.data() + text.size()) {
+        if (ec != std::errc::result_out_of_range)
+            return false;
+        const char* p = end;
+        while (p != text.data() + text.size() && *p >= '0' && *p <= '9')
+            ++p;
+        if (p != text.data() + text.size())
+            return false;
+        parsed =
+            negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    } else if (ec == std::errc::result_out_of_range) {
+        parsed =
+            negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    } else if (ec != std::errc()) {
+        return false;
+    }
+    if (parsed > std::numeric_limits<int32_t>::max())
+        parsed = std::numeric_limits<int32_t>::max();
+    if (parsed < std::numeric_limits<int32_t>::min())
+        parsed = std::numeric_limits<int32_t>::min();
+    value = static_cast<int32_t>(parsed);
+    return true;
+}
+
+bool ParseDouble(std::string_view text, double& value) {
+    text = Trim(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty())
+        return false;
+    double parsed = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (end != text.data() + text.size())
+        return false;
+    if (ec == std::errc::result_out_of_range) {
+        // Too large becomes an infinity, too small zero, each keeping the sign.
+        const bool negative = text.front() == '-';
+        const size_t e = text.find_first_of("eE");
+        const bool tiny = e != std::string_view::npos
+                              ? (e + 1 < text.size() && text[e + 1] == '-')
+                              : Trim(text.substr(negative ? 1 : 0)).starts_with("0.") ||
+                                    text.substr(negative ? 1 : 0).starts_with(".");
+        if (tiny)
+            parsed = negative ? -0.0 : 0.0;
+        else
+            parsed = negative ? -std::numeric_limits<double>::infinity()
+                              : std::numeric_limits<double>::infinity();
+    } else if (ec != std::errc()) {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+bool ParseDateTime(std::string_view text, TDateTime& value) {
+    text = Trim(text);
+    if (text.size() >= 10 && text[4] == '-')
+        return TBRXDateUtils::ParseIso(text, value);
+    return ParseDouble(text, value);
+}
+
+std::string FormatBoolean(bool value) {
+    return value ? "true" : "false";
+}
+
+std::string FormatInteger(int64_t value) {
+    char buf[24];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, end);
+}
+
+std::string FormatDouble(double value) {
+    return FormatNumber(value);
+}
+
+std::string FormatFloat(float value) {
+    return FormatNumber(value);
+}
+
+std::string FormatDateTime(TDateTime value) {
+    if (!std::isfinite(value) || value < TBRXDateUtils::kMinDateTime ||
+        value > TBRXDateUtils::kMaxDateTime)
+        return FormatDouble(value);
+    return TBRXDateUtils::FormatIso(value);
+}
+
+bool IsXmlText(std::string_view text) {
+    for (size_t i = NextSuspect(text, 0, false); i < text.size();) {
+        const TSpan span = Examine(text, i);
+        if (!span.allowed)
+            return false;
+        i = NextSuspect(text, i + span.length, false);
+    }
+    return true;
+}
+
+size_t ReplaceNonXmlCharacters(std::string& text) {
+    return Replace(text, false);
+}
+
+size_t ReplaceNonXmlCharactersInDocument(std::string& text) {
+    return Replace(text, true);
+}
+
+} // namespace BRXText
