@@ -5,6 +5,7 @@
 #include "actions/PlaybackActions.h"
 #include "core/SchedulerTask.h"
 #include "host/ApiWrappers.h"
+#include "runtime/base/Exceptions.h"
 
 #include <algorithm>
 #include <atomic>
@@ -122,12 +123,9 @@ HRESULT TSchedulerStartRadioCaptureHelper::QueryObjectInterface(const GUID& iid,
 void TSchedulerStartRadioCaptureHelper::HandleMessage(uint32_t message, int32_t, void*, HRESULT*) {
     if (message != VEMO_MSG_EVENT_STREAM_START || ended_)
         return;
-    try {
-        SetRadioCapture(true);
-    } catch (...) {
-        ReportUnhandledException("switching the radio capture on");
-    }
-    End();
+    // The helper ends even when switching the capture on failed.
+    RunGuarded("switching the radio capture on", [] { SetRadioCapture(true); });
+    RunGuarded("ending the radio-capture helper", [this] { End(); });
 }
 
 void TSchedulerStartRadioCaptureHelper::End() {
@@ -139,7 +137,7 @@ void TSchedulerStartRadioCaptureHelper::End() {
     // Unhooking may drop the last reference; the helper goes only when this call is done.
     TComPtr<IVEMOMessageHook> keepAlive(this);
     if (dispatcher_) {
-        dispatcher_->RemoveHook(this);
+        RunGuarded("unhooking the radio-capture helper", [this] { dispatcher_->RemoveHook(this); });
         dispatcher_ = nullptr;
     }
     timer_.reset();

@@ -8,9 +8,9 @@
 #include "host/ModulePath.h"
 #include "host/PluginLocalization.h"
 #include "host/api/apiPlaylists.h"
+#include "runtime/base/Exceptions.h"
+#include "runtime/base/Files.h"
 #include "runtime/base/Notices.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -22,7 +22,8 @@ constexpr const char16_t* kPluginDescription =
 } // namespace
 
 TVEMOSchedulerPlugin::~TVEMOSchedulerPlugin() {
-    // A host that released the plug-in without finalizing it: leave nothing behind.
+    // A host that released the plug-in without finalizing it: leave nothing behind. Every step
+    // of ShutDown is guarded, so nothing leaves the destructor.
     if (scheduler_)
         ShutDown(false);
 }
@@ -71,11 +72,7 @@ HRESULT TVEMOSchedulerPlugin::Initialize(IVEMOCore* core) {
         return VEMO_S_OK;
     } catch (...) {
         ReportUnhandledException("scheduler start-up");
-        try {
-            ShutDown(false);
-        } catch (...) {
-            ReportUnhandledException("scheduler start-up clean-up");
-        }
+        ShutDown(false);
         return VEMO_E_UNEXPECTED;
     }
 }
@@ -108,17 +105,22 @@ void TVEMOSchedulerPlugin::StartUp() {
 
 void TVEMOSchedulerPlugin::LoadTasks() {
     taskFile_ = GetProfilePath() + FileNameWithoutExtension(GetOwnModulePath()) + ".xml";
+    // What saves killed half-way left behind; the host holds the profile, so no save of
+    // these files is under way.
+    RemoveStaleTemporaryFiles(taskFile_);
+    RemoveStaleTemporaryFiles(taskFile_ + ".bad");
     try {
         scheduler_->LoadFromFile(taskFile_);
-    } catch (const std::exception& e) {
-        // What did load stays loaded; the file itself was kept aside before any write.
-        std::fprintf(stderr, "vemo: the task file \"%s\" did not load whole: %s\n",
-                     taskFile_.c_str(), e.what());
+    } catch (const std::exception&) {
+        // What did load stays loaded; the file was kept aside, with its notice, before any
+        // write.
     }
 }
 
 void TVEMOSchedulerPlugin::SaveTasks() {
-    if (!scheduler_ || taskFile_.empty())
+    // A file that was not read (a FIFO, a device, too large) or could not be kept stays as
+    // it is; the load said so once.
+    if (!scheduler_ || taskFile_.empty() || !scheduler_->LastLoad().MayBeWrittenOver())
         return;
     try {
         scheduler_->SaveToFile(taskFile_);
@@ -131,66 +133,58 @@ void TVEMOSchedulerPlugin::SaveTasks() {
 }
 
 HRESULT TVEMOSchedulerPlugin::Finalize() {
-    HRESULT result = VEMO_S_OK;
-    try {
-        ShutDown(true);
-    } catch (...) {
-        ReportUnhandledException("scheduler shut-down");
-        result = VEMO_E_UNEXPECTED;
-    }
-    return result;
+    ShutDown(true);
+    return VEMO_S_OK;
 }
 
 // The shut-down sequence. Each step runs even when an earlier one failed, so that no host
-// reference, hook or listener is left behind.
+// reference, hook or listener is left behind; none raises.
 void TVEMOSchedulerPlugin::ShutDown(bool save) {
-    auto step = [](const char* what, auto&& action) {
-        try {
-            action();
-        } catch (...) {
-            ReportUnhandledException(what);
-        }
-    };
     if (scheduler_ && save) {
         // 1. In the simple view every task is disabled.
         if (scheduler_->Mode())
-            step("disabling the tasks", [&] {
+            RunGuarded("disabling the tasks", [&] {
                 TBRXUpdateScope update(*scheduler_);
                 for (const auto& task : scheduler_->Tasks())
                     task->SetEnabled(false);
             });
         // 2. Save the task file.
-        SaveTasks();
+        RunGuarded("saving the tasks", [&] { SaveTasks(); });
     }
     // 3. End any scheduled playback and withdraw the playback-queue extension.
-    step("releasing the scheduled playback", [] { TSchedulerPlaybackService::ReleasePlayback(); });
+    RunGuarded("releasing the scheduled playback",
+               [] { TSchedulerPlaybackService::ReleasePlayback(); });
     // A radio-capture helper still waiting for a track would outlive the plug-in's hooks.
-    step("ending the radio-capture helpers", [] { TSchedulerStartRadioCaptureHelper::EndAll(); });
+    RunGuarded("ending the radio-capture helpers",
+               [] { TSchedulerStartRadioCaptureHelper::EndAll(); });
     // 4. Remove the text source installed at start-up.
     if (installedLocalization_) {
-        step("removing the localization", [] { LangSetFileClass(nullptr); });
+        RunGuarded("removing the localization", [] { LangSetFileClass(nullptr); });
         installedLocalization_ = false;
     }
     // 5. Unhook.
     if (dispatcher_ && hooked_) {
-        step("removing the message hook", [&] { dispatcher_->RemoveHook(this); });
+        RunGuarded("removing the message hook", [&] { dispatcher_->RemoveHook(this); });
         hooked_ = false;
     }
     if (scheduler_) {
         // 6. Stop listening.
-        scheduler_->Listeners().Remove(this);
+        RunGuarded("leaving the scheduler's listeners",
+                   [&] { scheduler_->Listeners().Remove(this); });
         // 7, 8. (The open dialog and the dialogs' images come with the dialogs.)
         // 9. Free the scheduler.
-        step("freeing the scheduler", [&] { scheduler_.reset(); });
+        RunGuarded("freeing the scheduler", [&] { scheduler_.reset(); });
         // 10. Clear the host's nearest-task display.
-        step("clearing the nearest task", [&] { SendNearestTask({}); });
+        RunGuarded("clearing the nearest task", [&] { SendNearestTask({}); });
         // 11. The handling of host command 11 has changed again.
-        SendHostMessage(VEMO_MSG_EVENT_CMD_STATE, VEMO_MSG_CMD_SCHEDULER, nullptr);
+        RunGuarded("reporting command 11", [] {
+            SendHostMessage(VEMO_MSG_EVENT_CMD_STATE, VEMO_MSG_CMD_SCHEDULER, nullptr);
+        });
     }
     // 12. Drop the dispatcher, 13. and the core.
-    dispatcher_ = nullptr;
     nearestTaskMessage_ = 0;
-    TVEMOCustomPlugin::Finalize();
+    RunGuarded("releasing the dispatcher", [&] { dispatcher_ = nullptr; });
+    RunGuarded("releasing the host", [&] { TVEMOCustomPlugin::Finalize(); });
 }
 
 void TVEMOSchedulerPlugin::HandleMessage(uint32_t message, int32_t param1, void*, HRESULT*) {

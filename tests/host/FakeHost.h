@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,8 @@ struct TSentMessage {
 class TFakeDispatcher : public TFakeObject<IVEMOServiceMessageDispatcher> {
 public:
     HRESULT VEMO_STDCALL SendMessage(uint32_t message, int32_t param1, void* param2) override {
+        if (failSends)
+            throw std::runtime_error("the host failed to send");
         TSentMessage sent{message, param1, {}, 0, false};
         if (message == registeredNumber && param2) {
             const auto* info = static_cast<const NearestTaskInfo*>(param2);
@@ -124,11 +127,24 @@ public:
         return VEMO_S_OK;
     }
     HRESULT VEMO_STDCALL RemoveHook(IVEMOMessageHook* hook) override {
+        if (failUnhooks)
+            throw std::runtime_error("the host failed to unhook");
         std::erase_if(hooks_, [&](const TComPtr<IVEMOMessageHook>& h) { return h.Get() == hook; });
         events.push_back("RemoveHook");
         return VEMO_S_OK;
     }
     size_t HookCount() const { return hooks_.size(); }
+    // Hands `message` to the hooks as the host does, also while sends fail.
+    void Dispatch(uint32_t message, int32_t param1) {
+        HRESULT result = VEMO_E_NOTIMPL;
+        const std::vector<TComPtr<IVEMOMessageHook>> hooks = hooks_;
+        for (const auto& hook : hooks)
+            hook->HandleMessage(message, param1, nullptr, &result);
+    }
+    // What a host does with the hooks of plug-ins it releases.
+    void DropHooks() { hooks_.clear(); }
+    // A host that breaks the rules: sending or unhooking raises.
+    bool failSends = false, failUnhooks = false;
 
     std::vector<TSentMessage> sent_;
     std::vector<std::string> events;

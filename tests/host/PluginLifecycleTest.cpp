@@ -1,16 +1,19 @@
 // The plug-in object's start-up and shut-down against hosts that lack services, the task
 // file it keeps, and the reports it sends.
 #include "FakeHost.h"
+#include "actions/RadioCaptureActions.h"
 #include "host/ApiWrappers.h"
 #include "host/ModulePath.h"
 #include "host/SchedulerPlugin.h"
 #include "runtime/base/Localization.h"
+#include "runtime/base/Notices.h"
 #include "runtime/base/VirtualClock.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -205,4 +208,64 @@ TEST_F(PluginLifecycle, MessagesOutsideTheScheduledOnesLeaveTheResultAlone) {
         EXPECT_EQ(result, 77) << message;
     }
     plugin->Finalize();
+}
+
+TEST_F(PluginLifecycle, ATaskFileThatIsNotReadIsNeverWrittenOver) {
+    ASSERT_EQ(mkfifo(taskFile_.c_str(), 0600), 0);
+    std::vector<std::string> notices;
+    BRXSetNoticeSink([&](const TBRXNotice& notice) { notices.push_back(notice.key); });
+    TComPtr<TFakeCore> core = MakeCore();
+    TVEMOSchedulerPlugin* plugin = MakePlugin();
+    ASSERT_EQ(plugin->Initialize(core.Get()), VEMO_S_OK); // does not wait for a writer
+    TSchedulerTask* task = plugin->Scheduler()->Tasks().Add();
+    task->Event().SetInterval(TBRXDateUtils::SecondsToTime(60));
+    task->SetEnabled(true); // a change, which would save
+    plugin->Finalize();
+    BRXSetNoticeSink({});
+    EXPECT_TRUE(fs::is_fifo(taskFile_));
+    EXPECT_FALSE(fs::exists(taskFile_ + ".bad"));
+    EXPECT_EQ(notices, std::vector<std::string>{BRXNoticeKeys::TaskFileRefused});
+}
+
+TEST_F(PluginLifecycle, StartUpRemovesWhatKilledSavesLeftAndNothingElse) {
+    WriteTaskFile(TwoTasks("false"));
+    const std::string stale[] = {taskFile_ + ".tmp-Ab3xY9", taskFile_ + ".bad.tmp-000000"};
+    const std::string kept[] = {taskFile_ + ".tmp-notours", taskFile_ + ".bad",
+                                (profile_ / "vemo-player.json.tmp-Ab3xY9").string()};
+    for (const std::string& name : stale)
+        std::ofstream(name) << "half a save";
+    for (const std::string& name : kept)
+        std::ofstream(name) << "someone's";
+    TComPtr<TFakeCore> core = MakeCore();
+    TVEMOSchedulerPlugin* plugin = MakePlugin();
+    ASSERT_EQ(plugin->Initialize(core.Get()), VEMO_S_OK);
+    for (const std::string& name : stale)
+        EXPECT_FALSE(fs::exists(name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(name)) << name;
+    EXPECT_EQ(plugin->Scheduler()->Tasks().Count(), 2u);
+    plugin->Finalize();
+}
+
+TEST_F(PluginLifecycle, AFailingHostNeverSeesAnExceptionFromTheReleasedPluginOrItsHelpers) {
+    WriteTaskFile(TwoTasks("false"));
+    TComPtr<TFakeCore> core = MakeCore();
+    TVEMOSchedulerPlugin* plugin = MakePlugin();
+    ASSERT_EQ(plugin->Initialize(core.Get()), VEMO_S_OK);
+    TSchedulerStartRadioCaptureHelper::Start();
+    ASSERT_EQ(TSchedulerStartRadioCaptureHelper::PendingCount(), 1);
+    core->dispatcher->failSends = core->dispatcher->failUnhooks = true;
+    testing::internal::CaptureStderr();
+    // The track the helper waits for: switching the capture on and unhooking both fail.
+    EXPECT_NO_THROW(core->dispatcher->Dispatch(VEMO_MSG_EVENT_STREAM_START, 0));
+    EXPECT_EQ(TSchedulerStartRadioCaptureHelper::PendingCount(), 0);
+    // Released without Finalize: its destructor shuts down while every message fails.
+    core->dispatcher->failUnhooks = false;
+    core->dispatcher->DropHooks();
+    plugin_ = nullptr;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("the host failed to send"), std::string::npos) << err;
+    EXPECT_NE(err.find("the host failed to unhook"), std::string::npos) << err;
+    EXPECT_FALSE(TVEMOAPIWrappers::IsInitialized());
+    core->dispatcher->failSends = false;
 }
