@@ -72,6 +72,7 @@ public:
     // With Before: starts the fade on the first tick at which the due moment is Time seconds
     // or less away, lasting exactly the seconds that remain.
     void Tick(TDateTime now) override;
+    bool UsesTick() const override { return true; }
     // A new run may start its change again.
     void Scheduled() override { started_ = false; }
     // The name, " - ", the volume rounded (halves to even) with "%", and with a fade " / ",

@@ -5,9 +5,12 @@
 #include "runtime/base/Exceptions.h"
 #include "runtime/base/Notices.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 // --- TSchedulerTasks ------------------------------------------------------------------------
 
@@ -29,14 +32,17 @@ void TSchedulerTasks::Delete(size_t index) {
 
 std::unique_ptr<TSchedulerTask> TSchedulerTasks::Extract(const TSchedulerTask* task) {
     std::unique_ptr<TSchedulerTask> owned = Base::Extract(task);
-    if (owned)
+    if (owned) {
         owned->listed_ = false;
+        Unschedule(*owned);
+    }
     return owned;
 }
 
 TSchedulerTask* TSchedulerTasks::Add() {
     TSchedulerTask* task = Base::Add(std::make_unique<TSchedulerTask>(scheduler_));
     task->listed_ = true;
+    task->order_ = ++nextOrder_;
     TScheduler* scheduler = scheduler_;
     task->OnChanged = [scheduler](TSchedulerPersistent*) {
         scheduler->Changed();
@@ -59,10 +65,87 @@ TSchedulerTask* TSchedulerTasks::GetOrCreate(std::string_view id) {
     return task;
 }
 
-// By index: a task run may add or free tasks.
+namespace {
+
+// The agenda's key of a moment; a moment that is not a finite number never comes.
+int64_t AgendaMs(TDateTime moment) {
+    return std::isfinite(moment) ? TBRXDateUtils::DateTimeToMilliseconds(moment)
+                                 : std::numeric_limits<int64_t>::max();
+}
+
+} // namespace
+
+void TSchedulerTasks::Schedule(TSchedulerTask& task) {
+    const bool waits = task.enabled_ && task.workData_.Kind() == TSchedulerEventKind::OnTime;
+    const int64_t ms = waits ? AgendaMs(task.workData_.Time()) : 0;
+    if (task.inAgendaMoments_ && (!waits || ms != task.agendaMs_)) {
+        moments_.erase({task.agendaMs_, task.order_});
+        task.inAgendaMoments_ = false;
+    }
+    if (waits && !task.inAgendaMoments_) {
+        moments_.emplace(AgendaKey{ms, task.order_}, &task);
+        task.agendaMs_ = ms;
+        task.inAgendaMoments_ = true;
+    }
+    const bool ticks = waits && task.actions_.UsesTick();
+    if (ticks == task.inAgendaTicking_)
+        return;
+    task.inAgendaTicking_ = ticks;
+    if (ticks) {
+        ticking_.emplace(task.order_, &task);
+        // Room for a tick over all of them, so that a tick with nothing due allocates nothing.
+        visiting_.reserve(ticking_.size());
+    } else {
+        ticking_.erase(task.order_);
+    }
+}
+
+void TSchedulerTasks::Unschedule(TSchedulerTask& task) {
+    if (task.inAgendaMoments_)
+        moments_.erase({task.agendaMs_, task.order_});
+    if (task.inAgendaTicking_)
+        ticking_.erase(task.order_);
+    task.inAgendaMoments_ = task.inAgendaTicking_ = false;
+    if (inTick_)
+        for (auto& visit : visiting_)
+            if (visit.second == &task)
+                visit.second = nullptr;
+}
+
 void TSchedulerTasks::CheckTime(TDateTime now) {
-    for (size_t i = 0; i < Count(); ++i)
-        Items(i)->CheckTime(now);
+    // Collected first, in list order: a task run may re-arm, add or free tasks.
+    const int64_t nowMs = TBRXDateUtils::DateTimeToMilliseconds(now);
+    due_.clear();
+    for (auto it = moments_.begin(); it != moments_.end() && it->first.first <= nowMs; ++it)
+        due_.emplace_back(it->first.second, it->second);
+    std::sort(due_.begin(), due_.end());
+    visiting_.clear();
+    auto due = due_.begin();
+    for (const auto& ticking : ticking_) {
+        for (; due != due_.end() && due->first < ticking.first; ++due)
+            visiting_.push_back(*due);
+        if (due != due_.end() && due->first == ticking.first)
+            ++due;
+        visiting_.push_back(ticking);
+    }
+    visiting_.insert(visiting_.end(), due, due_.end());
+    inTick_ = true;
+    try {
+        for (const auto& visit : visiting_)
+            if (visit.second)
+                visit.second->CheckTime(now);
+    } catch (...) {
+        inTick_ = false;
+        throw;
+    }
+    inTick_ = false;
+}
+
+bool TSchedulerTasks::EarliestMoment(TDateTime& moment) const {
+    if (moments_.empty() || moments_.begin()->first.first == std::numeric_limits<int64_t>::max())
+        return false;
+    moment = TBRXDateUtils::MillisecondsToDateTime(moments_.begin()->first.first);
+    return true;
 }
 
 void TSchedulerTasks::ForEach(void (TSchedulerTask::*notify)()) {
@@ -89,7 +172,7 @@ void TSchedulerTasks::NotifyEndOfPlaylist() {
 void TSchedulerTasks::DataLoad(TBRXXMLNode node) {
     Clear();
     Reserve(node.Count());
-    node.Enum([this](TBRXXMLNode child) { Add()->DataLoad(child); });
+    node.Enum([this](TBRXXMLNode child) { Add()->Load(child, true); });
 }
 
 void TSchedulerTasks::DataSave(TBRXXMLNode node) const {
@@ -121,14 +204,16 @@ void TScheduler::DoChanged(TBRXChanges changes) {
     listeners_.Enumerate([](ISchedulerListener* listener) { listener->NotifyChanged(); });
 }
 
-TSchedulerDue TScheduler::CheckDueClose(TDateTime now, TDateTime moment) {
+TSchedulerDue TScheduler::CheckDue(TDateTime now, TDateTime moment) {
     using Dates = TBRXDateUtils;
-    if (Dates::SameMillisecond(now, moment))
-        return TSchedulerDue::Due;
-    if (!(moment <= now))
+    if (std::isnan(now) || std::isnan(moment))
+        return TSchedulerDue::NotYet;
+    const int64_t nowMs = Dates::DateTimeToMilliseconds(now);
+    const int64_t momentMs = Dates::DateTimeToMilliseconds(moment);
+    if (momentMs > nowMs)
         return TSchedulerDue::NotYet;
     constexpr int64_t kToleranceMs = 5000;
-    if (Dates::DateTimeToMilliseconds(now) - Dates::DateTimeToMilliseconds(moment) <= kToleranceMs)
+    if (nowMs - momentMs <= kToleranceMs)
         return TSchedulerDue::Due;
     // A local moment that the clock skipped maps to the first instant after the gap.
     if (Dates::LocalDateTimeToUnixMs(now) - Dates::LocalDateTimeToUnixMs(moment) <= kToleranceMs)

@@ -11,8 +11,11 @@
 #include "runtime/base/Xml.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class TScheduler;
 
@@ -64,8 +67,13 @@ public:
     // FindByID, or else Add with that ID.
     TSchedulerTask* GetOrCreate(std::string_view id);
 
-    // Each calls the task operation of the same name on every task in list order.
+    // CheckTime of every task in list order that waits for a moment that has come, or whose
+    // actions prepare on every tick; the others would do nothing.
     void CheckTime(TDateTime now);
+    // The earliest moment an enabled task waits for, into `moment`; false when none waits.
+    bool EarliestMoment(TDateTime& moment) const;
+
+    // Each calls the task operation of the same name on every task in list order.
     void NotifyTrackFinished();
     void NotifyTrackStarted();
     void NotifyEndOfQueue();
@@ -77,9 +85,23 @@ public:
     void DataSave(TBRXXMLNode node) const;
 
 private:
+    friend class TSchedulerTask;
+    using AgendaKey = std::pair<int64_t, uint64_t>; // local milliseconds, list order
+
     void ForEach(void (TSchedulerTask::*notify)());
+    // The agenda: each task's moment kept until the task changes what it waits for, so that
+    // a tick looks only at the tasks whose moment has come.
+    void Schedule(TSchedulerTask& task);
+    void Unschedule(TSchedulerTask& task);
 
     TScheduler* scheduler_;
+    uint64_t nextOrder_ = 0;
+    std::map<AgendaKey, TSchedulerTask*> moments_;
+    // Tasks waiting for a moment whose actions use every tick, by list order.
+    std::map<uint64_t, TSchedulerTask*> ticking_;
+    // The tasks of the running tick, in list order; a task freed meanwhile becomes null.
+    std::vector<std::pair<uint64_t, TSchedulerTask*>> visiting_, due_;
+    bool inTick_ = false;
 };
 
 // What LoadFromFile found. A file that exists but did not load whole must not be written
@@ -171,12 +193,7 @@ public:
     // when it is later (or either is not a number); missed otherwise. A moment that looks
     // missed is compared again as UTC instants, so a moment in the hour that the clock skips
     // counts as due at the first tick after the gap.
-    static TSchedulerDue CheckDue(TDateTime now, TDateTime moment) {
-        // The common case, a moment comfortably ahead, costs one comparison.
-        if (now - moment < -2 * kOneMillisecond)
-            return TSchedulerDue::NotYet;
-        return CheckDueClose(now, moment);
-    }
+    static TSchedulerDue CheckDue(TDateTime now, TDateTime moment);
 
     // The first child "tasks" holds the tasks; without one the list stays empty.
     void DataLoad(TBRXXMLNode node) override;
@@ -187,7 +204,6 @@ protected:
     void DoChanged(TBRXChanges changes) override;
 
 private:
-    static TSchedulerDue CheckDueClose(TDateTime now, TDateTime moment);
     // Runs a task list operation inside one update, closed also when it raises.
     void InUpdate(void (TSchedulerTasks::*operation)());
     // Loads a read document; `keepFile` names the file to keep when it did not load whole.

@@ -93,7 +93,9 @@ TSchedulerAction* TSchedulerActions::Add(const TSchedulerActionClass& actionClas
     for (const auto& action : *this)
         if (!action->GetClass().IsCompatible(actionClass))
             throw ESchedulerActionIsUncompatible(actionClass.name);
-    return Base::Add(actionClass.Create(task_));
+    TSchedulerAction* action = Base::Add(actionClass.Create(task_));
+    task_->SyncAgenda();
+    return action;
 }
 
 bool TSchedulerActions::Contains(const TSchedulerActionClass& actionClass) const {
@@ -131,6 +133,13 @@ void TSchedulerActions::LastTrackStarted() {
 void TSchedulerActions::Tick(TDateTime now) {
     for (const auto& action : *this)
         action->Tick(now);
+}
+
+bool TSchedulerActions::UsesTick() const {
+    for (const auto& action : *this)
+        if (action->UsesTick())
+            return true;
+    return false;
 }
 
 void TSchedulerActions::Scheduled() {

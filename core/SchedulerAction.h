@@ -95,8 +95,10 @@ public:
     virtual void Execute() = 0;
     // The task counts finished tracks and the last counted one has begun.
     virtual void LastTrackStarted() {}
-    // Every tick while the task waits for a moment that has not come yet.
+    // Every tick while the task waits for a moment that has not come yet, when UsesTick.
     virtual void Tick(TDateTime now) { static_cast<void>(now); }
+    // Whether Tick does anything: the tick passes by the tasks without such an action.
+    virtual bool UsesTick() const { return false; }
     // The task has been armed (enabled, or re-armed after a run).
     virtual void Scheduled() {}
     // The task is disabled or freed while this action reports running.
@@ -145,7 +147,8 @@ public:
 
     // Asks every action present, in order, whether it accepts `actionClass`; at the first
     // refusal raises ESchedulerActionIsUncompatible and leaves the list unchanged. Otherwise
-    // appends a new action of that class and answers it.
+    // appends a new action of that class, tells the task (whose tick may now matter to it)
+    // and answers it.
     TSchedulerAction* Add(const TSchedulerActionClass& actionClass);
     // Whether an action of `actionClass` or of a class derived from it is present.
     bool Contains(const TSchedulerActionClass& actionClass) const;
@@ -158,6 +161,7 @@ public:
     void Execute();
     void LastTrackStarted();
     void Tick(TDateTime now);
+    bool UsesTick() const;
     void Scheduled();
     // Cancels, in list order, only the actions that report running.
     void Cancel();

@@ -8,9 +8,13 @@ namespace {
 
 using Dates = TBRXDateUtils;
 
-// The time of day of a window bound; a bound that is not finite counts as midnight.
-TDateTime TimeOfDay(TDateTime value) {
-    return std::isfinite(value) ? Dates::TimeOf(value) : 0;
+// The time of day of a window bound in milliseconds; a bound that is not finite counts as
+// midnight.
+int64_t MillisecondOfDay(TDateTime value) {
+    if (!std::isfinite(value))
+        return 0;
+    const int64_t ms = Dates::DateTimeToMilliseconds(value) % kMillisecondsPerDay;
+    return ms < 0 ? ms + kMillisecondsPerDay : ms;
 }
 
 } // namespace
@@ -136,21 +140,21 @@ void TSchedulerRecurrenceThroughoutDay::SetValue(int32_t value) {
     Changed();
 }
 
-TDateTime TSchedulerRecurrenceThroughoutDay::WindowDay(TDateTime moment) const {
-    const TDateTime date = Dates::DateOf(moment);
-    return IsWholeDay() && Dates::TimeOf(moment) < TimeOfDay(startTime_) ? date - 1 : date;
+int64_t TSchedulerRecurrenceThroughoutDay::StartMs() const {
+    return MillisecondOfDay(startTime_);
 }
 
-TSchedulerDayWindow TSchedulerRecurrenceThroughoutDay::DayWindow(TDateTime anchor) const {
-    const TDateTime day = WindowDay(anchor);
-    TSchedulerDayWindow window{day + TimeOfDay(startTime_), day + TimeOfDay(finishTime_)};
-    if (!(window.start < window.finish))
-        window.finish += 1;
-    return window;
+int64_t TSchedulerRecurrenceThroughoutDay::FinishMs() const {
+    return MillisecondOfDay(finishTime_);
 }
 
-TDateTime TSchedulerRecurrenceThroughoutDay::StartOn(TDateTime day) const {
-    return Dates::DateOf(day) + TimeOfDay(startTime_);
+TSchedulerDayWindow TSchedulerRecurrenceThroughoutDay::WindowOn(int64_t dayMs) const {
+    const int64_t start = StartMs(), finish = FinishMs();
+    if (start < finish)
+        return {dayMs + start, dayMs + finish, true};
+    if (start == finish)
+        return {dayMs + start, dayMs + kMillisecondsPerDay + start, false};
+    return {dayMs + start, dayMs + kMillisecondsPerDay + finish, true};
 }
 
 void TSchedulerRecurrenceThroughoutDay::DataLoad(TBRXXMLNode node) {

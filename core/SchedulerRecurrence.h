@@ -61,11 +61,15 @@ private:
     TWeekDays weekDays_;
 };
 
-// The day window of the throughout-day rule for one anchor day.
+// The window of one day in local milliseconds since 1899-12-30 00:00. Its finish is inside
+// it, except for a whole-day window, whose finish is the start of the next day's window.
 struct TSchedulerDayWindow {
-    TDateTime start;
-    TDateTime finish;
-    bool Contains(TDateTime moment) const { return start <= moment && moment <= finish; }
+    int64_t start;
+    int64_t finish;
+    bool finishInside;
+    bool Contains(int64_t moment) const {
+        return start <= moment && (finishInside ? moment <= finish : moment < finish);
+    }
 };
 
 // Again every N minutes or after every N finished tracks, inside a window of the day.
@@ -90,20 +94,15 @@ public:
     // Stores at least 1.
     void SetValue(int32_t value);
 
-    // StartTime equals FinishTime exactly: the window covers 24 hours from the start time.
-    bool IsWholeDay() const { return startTime_ == finishTime_; }
-
-    // The day whose window `moment` belongs to: its date, except that a whole-day window
-    // runs for 24 hours from the start time, so a moment before the start time belongs to the
-    // window of the day before (without this a whole-day repetition from 08:00 would stop at
-    // midnight until the next day's window).
-    TDateTime WindowDay(TDateTime moment) const;
-    // The window of WindowDay(anchor): from that day at the start time to that day at the
-    // finish time, the finish moving to the next day when it is not after the start (a window
-    // over midnight; equal times give 24 hours).
-    TSchedulerDayWindow DayWindow(TDateTime anchor) const;
-    // The date of `day` at the start time.
-    TDateTime StartOn(TDateTime day) const;
+    // The times of day of StartTime and FinishTime in whole milliseconds, [0, 86400000).
+    int64_t StartMs() const;
+    int64_t FinishMs() const;
+    // Start and finish fall on the same millisecond of the day: the window covers 24 hours.
+    bool IsWholeDay() const { return StartMs() == FinishMs(); }
+    // The window of the day that begins at midnight `dayMs` (local milliseconds), with start S
+    // and finish F: S < F gives [d+S, d+F]; S = F gives [d+S, d+S+24h), which ends where the
+    // next day's window starts; S > F (over midnight) gives [d+S, d+24h+F].
+    TSchedulerDayWindow WindowOn(int64_t dayMs) const;
 
     // Attributes "enabled", "mode", "startTime", "finishTime" (plain numbers of days), "value".
     void DataLoad(TBRXXMLNode node) override;

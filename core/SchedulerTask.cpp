@@ -2,8 +2,10 @@
 #include "core/SchedulerTask.h"
 
 #include "core/Scheduler.h"
+#include "runtime/base/Notices.h"
 #include "runtime/base/Timer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -15,8 +17,25 @@ using Dates = TBRXDateUtils;
 // steps than the calendar (0001-01-01 to 9999-12-31) has days.
 constexpr size_t kMaxOccurrenceSteps = 3652059;
 
+constexpr int64_t kDayMs = kMillisecondsPerDay;
+
 TDateTime Later(TDateTime a, TDateTime b) {
     return a > b ? a : b;
+}
+
+// Window and step arithmetic is exact in whole local milliseconds.
+int64_t Ms(TDateTime value) {
+    return Dates::DateTimeToMilliseconds(value);
+}
+
+TDateTime FromMs(int64_t ms) {
+    return Dates::MillisecondsToDateTime(ms);
+}
+
+// Midnight of the day holding `ms`.
+int64_t DayOf(int64_t ms) {
+    const int64_t days = ms / kDayMs - (ms % kDayMs < 0 ? 1 : 0);
+    return days * kDayMs;
 }
 
 // A random (version 4) GUID in its braced text form, 38 characters.
@@ -58,7 +77,8 @@ void TSchedulerTaskWorkData::WaitForTime(bool wakeUp, TDateTime moment) {
     kind_ = TSchedulerEventKind::OnTime;
     withinDay_ = false;
     if (wakeUp && std::isfinite(moment)) {
-        timer_ = TimerBackend().CreateWakeUpTimer();
+        if (!timer_)
+            timer_ = std::make_unique<TBRXWakeUpTimer>();
         timer_->Arm(Dates::LocalDateTimeToUnixMs(moment));
     }
 }
@@ -82,10 +102,8 @@ void TSchedulerTaskWorkData::WaitForEvent(TSchedulerEventKind kind) {
 }
 
 void TSchedulerTaskWorkData::ReleaseTimer() {
-    if (!timer_)
-        return;
-    timer_->Cancel();
-    timer_.reset();
+    if (timer_)
+        timer_->Cancel();
 }
 
 // --- TSchedulerTask: life and edits ---------------------------------------------------------
@@ -106,6 +124,8 @@ TSchedulerTask::~TSchedulerTask() {
     } catch (...) {
         ReportUnhandledException("freeing a task");
     }
+    if (scheduler_)
+        scheduler_->Tasks().Unschedule(*this);
     // Freed directly while still listed: the list must forget it without freeing it again.
     if (listed_ && scheduler_)
         if (std::unique_ptr<TSchedulerTask> self = scheduler_->Tasks().Extract(this))
@@ -120,6 +140,7 @@ void TSchedulerTask::SetEnabled(bool value) {
     } else {
         StopRunningActions();
         enabled_ = false;
+        SyncAgenda();
     }
     TSchedulerPersistent::Changed();
 }
@@ -168,40 +189,79 @@ void TSchedulerTask::Start(TDateTime now) {
             break;
         }
     } catch (...) {
+        SyncAgenda();
         if (enabled_)
             NotifyScheduled();
         throw;
     }
+    SyncAgenda();
     if (enabled_)
         NotifyScheduled();
 }
 
 void TSchedulerTask::StartOnTime(TDateTime now) {
     recurrence_.SetDayOfMonth(Dates::GetDayOfMonth(event_.DateTime()));
-    TDateTime moment = event_.ReferenceTime();
-    if (now > moment) {
-        if (!recurrence_.Enabled()) {
-            // Only the same time of day later today remains.
-            moment = Dates::DateOf(now) + Dates::TimeOf(event_.DateTime());
-        } else {
-            const TDateTime today = Dates::DateOf(now);
-            for (size_t step = 0; Dates::DateOf(moment) < today; ++step)
-                if (step == kMaxOccurrenceSteps || !NextOccurrence(moment, moment))
-                    return; // no occurrence from today on
-            if (Dates::DateOf(moment) == today) {
-                ScheduleWithinDay(now);
-                if (enabled_) {
-                    event_.SetLastActionTime(moment);
-                    return;
-                }
-            }
-            if (!(moment > now) && !NextOccurrence(moment, moment))
-                return;
-        }
+    const int64_t nowMs = Ms(now);
+    const TDateTime reference = event_.ReferenceTime();
+    // A moment equal to now is not after it: it is over.
+    if (Ms(reference) > nowMs) {
+        ArmOccurrence(reference);
+        return;
     }
+    if (ResumeWindow(nowMs))
+        return;
+    if (!recurrence_.Enabled()) {
+        // A one-off task whose day is over can run again only today: at its time of day, or
+        // in today's window.
+        const TDateTime today = Dates::DateOf(now) + Dates::TimeOf(event_.DateTime());
+        event_.SetLastActionTime(today);
+        if (!recurrenceThroughoutDay_.Enabled()) {
+            workData_.WaitForTime(event_.WakeUp(), today);
+            enabled_ = Ms(today) > nowMs;
+            return;
+        }
+        if (ResumeWindow(nowMs))
+            return;
+    }
+    TDateTime next;
+    if (NextOccurrenceAfter(nowMs, next))
+        ArmOccurrence(next);
+}
+
+bool TSchedulerTask::ResumeWindow(int64_t nowMs) {
+    const TSchedulerRecurrenceThroughoutDay& rule = recurrenceThroughoutDay_;
+    int64_t day;
+    if (!rule.Enabled() || !WindowDayOf(nowMs, day))
+        return false;
+    const TSchedulerDayWindow window = rule.WindowOn(day);
+    switch (rule.Mode()) {
+    case TSchedulerThroughoutDayMode::Tracks:
+        workData_.WaitForTracks(rule.Value());
+        break;
+    case TSchedulerThroughoutDayMode::Minutes: {
+        if (rule.Value() < 1) // a rule never set has no step
+            return false;
+        // The day's series starts at the window's start; its first value after now.
+        const int64_t step = int64_t{rule.Value()} * 60000;
+        const int64_t next = window.start + ((nowMs - window.start) / step + 1) * step;
+        if (!window.Contains(next))
+            return false;
+        workData_.WaitForTime(event_.WakeUp(), FromMs(next));
+        break;
+    }
+    default: // an unknown mode repeats nothing within the day
+        return false;
+    }
+    workData_.SetWithinDay(true);
+    event_.SetLastActionTime(FromMs(window.start)); // the occurrence of that day
+    enabled_ = true;
+    return true;
+}
+
+void TSchedulerTask::ArmOccurrence(TDateTime moment) {
     event_.SetLastActionTime(moment);
     workData_.WaitForTime(event_.WakeUp(), moment);
-    enabled_ = now < moment;
+    enabled_ = true;
 }
 
 bool TSchedulerTask::NextOccurrence(TDateTime from, TDateTime& next) {
@@ -209,9 +269,71 @@ bool TSchedulerTask::NextOccurrence(TDateTime from, TDateTime& next) {
     return next > from;
 }
 
+bool TSchedulerTask::FirstOccurrenceDay(int64_t dayMs, int64_t& found) {
+    TDateTime moment = Later(workData_.AnchorTime(), event_.ReferenceTime());
+    for (size_t step = 0;; ++step) {
+        found = DayOf(Ms(moment));
+        if (found >= dayMs)
+            return true;
+        if (!recurrence_.Enabled() || step == kMaxOccurrenceSteps ||
+            !NextOccurrence(moment, moment))
+            return false;
+    }
+}
+
+bool TSchedulerTask::WindowDayOf(int64_t momentMs, int64_t& dayMs) {
+    // Windows do not overlap: the one of the moment's own day, or the one of the day before
+    // when it reaches past midnight.
+    const int64_t own = DayOf(momentMs);
+    for (const int64_t day : {own, own - kDayMs}) {
+        int64_t occurrence;
+        if (recurrenceThroughoutDay_.WindowOn(day).Contains(momentMs) &&
+            FirstOccurrenceDay(day, occurrence) && occurrence == day) {
+            dayMs = day;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TSchedulerTask::NextOccurrenceAfter(int64_t afterMs, TDateTime& next) {
+    const TSchedulerRecurrenceThroughoutDay& rule = recurrenceThroughoutDay_;
+    if (rule.Enabled()) {
+        // The first occurrence day whose window starts after the moment.
+        const int64_t start = rule.StartMs();
+        int64_t day;
+        if (!FirstOccurrenceDay(DayOf(afterMs - start) + kDayMs, day))
+            return false;
+        next = FromMs(day + start);
+        return true;
+    }
+    if (!recurrence_.Enabled())
+        return false;
+    TDateTime moment = Later(workData_.AnchorTime(), event_.ReferenceTime());
+    for (size_t step = 0; Ms(moment) <= afterMs; ++step)
+        if (step == kMaxOccurrenceSteps || !NextOccurrence(moment, moment))
+            return false;
+    next = moment;
+    return true;
+}
+
 void TSchedulerTask::NotifyScheduled() {
     actions_.Scheduled();
     NotifyTrackStarted();
+}
+
+void TSchedulerTask::SyncAgenda() {
+    if (listed_ && scheduler_)
+        scheduler_->Tasks().Schedule(*this);
+}
+
+void TSchedulerTask::NotifyRunSkipped(TDateTime moment) const {
+    const std::string at = Dates::FormatIso(moment).substr(0, 19);
+    BRXNotify({BRXNoticeKeys::RunSkipped,
+               {name_, at},
+               "the run of \"" + name_ + "\" at " + at +
+                   " was skipped: the computer slept or the player was not running",
+               true});
 }
 
 // --- triggers -------------------------------------------------------------------------------
@@ -225,15 +347,18 @@ void TSchedulerTask::CheckTime(TDateTime now) {
         actions_.Tick(now);
         break;
     case TSchedulerDue::Due:
-        Execute(false, moment);
+        Execute(false, moment, now);
         break;
     case TSchedulerDue::Missed:
-        if (event_.WakeUp())
-            Execute(false, moment);
-        // Also cancels what the late run left running and undoes its re-arming.
-        SetEnabled(false);
+        if (event_.WakeUp()) {
+            // Late, but a whole run all the same: its actions go on to their end.
+            Execute(false, moment, now);
+            break;
+        }
+        NotifyRunSkipped(moment);
         UpdateLastActionTime(moment);
-        Reschedule(now);
+        SetEnabled(false);
+        Reschedule(moment, now);
         break;
     }
 }
@@ -263,16 +388,18 @@ void TSchedulerTask::NotifyEndOfPlaylist() {
 }
 
 void TSchedulerTask::ActionsFinished() {
-    AfterExecute(Now());
+    const TDateTime now = Now();
+    AfterExecute(now, now);
 }
 
 // --- running and re-arming ------------------------------------------------------------------
 
 void TSchedulerTask::ExecuteNow() {
-    Execute(true, Now());
+    const TDateTime now = Now();
+    Execute(true, now, now);
 }
 
-void TSchedulerTask::Execute(bool byEvent, TDateTime moment) {
+void TSchedulerTask::Execute(bool byEvent, TDateTime moment, TDateTime now) {
     if (IsRunning())
         return;
     const TSchedulerEventKind kind = event_.Kind();
@@ -281,8 +408,12 @@ void TSchedulerTask::Execute(bool byEvent, TDateTime moment) {
     if ((kind == TSchedulerEventKind::OnTime || kind == TSchedulerEventKind::OnEndOfInterval) &&
         event_.WaitForTrackToFinish() && scheduler_ && scheduler_->IsTrackPlaying()) {
         workData_.WaitForTracks(1); // runs when the current track has finished
+        SyncAgenda();
         return;
     }
+    // A late run is made now, and the task goes on from there.
+    const TDateTime ranAt =
+        TScheduler::CheckDue(now, moment) == TSchedulerDue::Missed ? now : moment;
     workData_.ReleaseTimer();
     if (scheduler_)
         scheduler_->DoTaskRun(*this);
@@ -291,62 +422,64 @@ void TSchedulerTask::Execute(bool byEvent, TDateTime moment) {
     } catch (...) {
         // The run has happened all the same: re-arm, so that a failing action does not make
         // the task fail again on every tick, then let the error go on to the caller.
-        AfterExecute(moment);
+        AfterExecute(ranAt, now);
         throw;
     }
-    AfterExecute(moment);
+    AfterExecute(ranAt, now);
 }
 
-void TSchedulerTask::AfterExecute(TDateTime moment) {
+void TSchedulerTask::AfterExecute(TDateTime moment, TDateTime now) {
     if (IsRunning() || !enabled_)
         return;
     SetEnabled(false);
-    Reschedule(moment);
+    Reschedule(moment, now);
 }
 
 void TSchedulerTask::UpdateLastActionTime(TDateTime moment) {
-    // Repetitions inside a limited window keep the anchor at the run that opened the window.
-    if (workData_.WithinDay() && !recurrenceThroughoutDay_.IsWholeDay())
+    // Repetitions inside a day's window keep the anchor at the occurrence that opened it.
+    if (workData_.WithinDay())
         return;
     event_.SetLastActionTime(moment);
     workData_.SetAnchorTime(moment);
 }
 
-void TSchedulerTask::Reschedule(TDateTime moment) {
+void TSchedulerTask::Reschedule(TDateTime moment, TDateTime now) {
     if (enabled_ || IsRunning())
         return;
-    ScheduleWithinDay(moment);
-    ScheduleNextOccurrence(moment);
+    ScheduleWithinDay(moment, now);
+    ScheduleNextOccurrence(moment, now);
+    SyncAgenda();
     if (enabled_)
         NotifyScheduled();
     TSchedulerPersistent::Changed();
 }
 
-void TSchedulerTask::ScheduleWithinDay(TDateTime moment) {
+void TSchedulerTask::ScheduleWithinDay(TDateTime moment, TDateTime now) {
     const TSchedulerRecurrenceThroughoutDay& rule = recurrenceThroughoutDay_;
     if (enabled_ || !rule.Enabled())
         return;
-    const TDateTime anchor = workData_.AnchorTime();
-    const TSchedulerDayWindow window = rule.DayWindow(anchor != 0 ? anchor : moment);
+    const int64_t ranMs = Ms(moment);
+    int64_t day;
+    const bool inside = WindowDayOf(ranMs, day);
     switch (rule.Mode()) {
     case TSchedulerThroughoutDayMode::Tracks:
         // Switches to counting even outside the window, where the task stays disabled.
         workData_.WaitForTracks(rule.Value());
         workData_.SetWithinDay(true);
-        enabled_ = window.Contains(moment);
+        enabled_ = inside;
         break;
     case TSchedulerThroughoutDayMode::Minutes: {
-        if (rule.Value() < 1) // a rule never set has no step
+        if (!inside || rule.Value() < 1)
             break;
-        const TDateTime step = Dates::MinutesToTime(rule.Value());
-        TDateTime next = moment + step;
-        if (event_.Kind() == TSchedulerEventKind::OnTime && anchor == 0) {
-            // First arming after enabling: keep to the series of the event's time of day.
-            const TDateTime series = Dates::DateOf(moment) + Dates::TimeOf(event_.ReferenceTime());
-            next = Dates::GetNearestFutureValue(moment, series, step);
-        }
-        if (window.Contains(next)) {
-            workData_.WaitForTime(event_.WakeUp(), next);
+        // The previous run plus the step. It lies before the present only when the clock
+        // skipped forward; the steps that fell into the gap are this one run.
+        const int64_t step = int64_t{rule.Value()} * 60000;
+        const int64_t nowMs = Ms(now);
+        int64_t next = ranMs + step;
+        if (next <= nowMs)
+            next += ((nowMs - next) / step + 1) * step;
+        if (rule.WindowOn(day).Contains(next)) {
+            workData_.WaitForTime(event_.WakeUp(), FromMs(next));
             workData_.SetWithinDay(true);
             enabled_ = true;
         }
@@ -357,33 +490,21 @@ void TSchedulerTask::ScheduleWithinDay(TDateTime moment) {
     }
 }
 
-void TSchedulerTask::ScheduleNextOccurrence(TDateTime) {
-    if (enabled_ || !recurrence_.Enabled())
+void TSchedulerTask::ScheduleNextOccurrence(TDateTime moment, TDateTime now) {
+    if (enabled_)
         return;
-    const TSchedulerRecurrenceThroughoutDay& rule = recurrenceThroughoutDay_;
-    TDateTime from = Later(workData_.AnchorTime(), event_.ReferenceTime());
-    // The recurrence steps over the days of whole-day windows, which begin at the start time.
-    if (rule.Enabled() && rule.IsWholeDay())
-        from = rule.WindowDay(from) + Dates::TimeOf(from);
     TDateTime next;
-    if (!NextOccurrence(from, next))
-        return;
-    if (rule.Enabled()) {
-        const TDateTime start = rule.StartOn(next);
-        if (rule.Mode() == TSchedulerThroughoutDayMode::Minutes && rule.Value() > 0 &&
-            rule.IsWholeDay())
-            next = Dates::GetNearestFutureValue(start, next, Dates::MinutesToTime(rule.Value()));
-        else
-            next = start;
-    }
-    // Not compared with the present: a moment already past is found missed by the next tick.
-    workData_.WaitForTime(event_.WakeUp(), next);
-    enabled_ = true;
+    if (NextOccurrenceAfter(std::max(Ms(moment), Ms(now)), next))
+        ArmOccurrence(next);
 }
 
 // --- persistence ----------------------------------------------------------------------------
 
 void TSchedulerTask::DataLoad(TBRXXMLNode node) {
+    Load(node, false);
+}
+
+void TSchedulerTask::Load(TBRXXMLNode node, bool fromFile) {
     TBRXUpdateScope update(*this);
     const TBRXXMLAttributes attributes = node.Attributes();
     id_ = attributes.GetValue("id");
@@ -393,7 +514,16 @@ void TSchedulerTask::DataLoad(TBRXXMLNode node) {
     recurrenceThroughoutDay_.DataLoad(node.FindNode("recurrenceThroughoutDay"));
     recurrence_.DataLoad(node.FindNode("recurrence"));
     actions_.DataLoad(node.FindNode("actions"));
-    SetEnabled(attributes.GetValueAsBoolean("enabled", false));
+    const bool enabled = attributes.GetValueAsBoolean("enabled", false);
+    // Stored waiting for an occurrence that has passed since: the player was not running
+    // then, and the run is lost. A task with a window is left out: its file does not tell
+    // whether the occurrence ran and the window's steps were waited for.
+    const TDateTime waitedFor = event_.ReferenceTime();
+    const bool lost = fromFile && enabled && event_.Kind() == TSchedulerEventKind::OnTime &&
+                      !recurrenceThroughoutDay_.Enabled() && Ms(waitedFor) <= Ms(Now());
+    SetEnabled(enabled);
+    if (lost)
+        NotifyRunSkipped(waitedFor);
 }
 
 void TSchedulerTask::DataSave(TBRXXMLNode node) const {

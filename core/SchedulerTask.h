@@ -34,16 +34,16 @@ public:
     // The waiting state was armed by the repetition within the day.
     bool WithinDay() const { return withinDay_; }
     void SetWithinDay(bool value) { withinDay_ = value; }
-    // A wake-up timer is held (armed unless the system refused it).
-    bool HasTimer() const { return timer_ != nullptr; }
+    // A wake-up moment is armed.
+    bool HasTimer() const { return timer_ && timer_->Armed(); }
 
-    // Waits for `moment`; with `wakeUp` also arms a timer that resumes the computer then
-    // (not for a moment that is not a finite number).
+    // Waits for `moment`; with `wakeUp` also arms a wake-up moment that resumes the computer
+    // then (not for a moment that is not a finite number).
     void WaitForTime(bool wakeUp, TDateTime moment);
     void WaitForTracks(int32_t count);
     // `kind` must be OnEndOfQueue or OnEndOfPlaylist; anything else raises EInvalidArgument.
     void WaitForEvent(TSchedulerEventKind kind);
-    // Cancels and forgets the wake-up timer, if any.
+    // Cancels the wake-up moment, if any.
     void ReleaseTimer();
 
 private:
@@ -110,8 +110,10 @@ public:
     virtual bool IsExcludedFromSaving() const { return false; }
 
     // Once a tick: an active task waiting for a moment runs when it is due (up to 5 seconds
-    // late), lets its actions Tick while it is not yet, and when it was missed runs late only
-    // with WakeUp, then re-arms from its rules counted from the missed moment.
+    // late) and lets its actions Tick while it is not yet. A moment missed by more runs late,
+    // as a whole run, when the event allows waking the computer, and is skipped otherwise
+    // (with a RunSkipped notice); either way the task then re-arms for its next run after the
+    // present moment, so a long sleep costs one run, not one per missed occurrence.
     void CheckTime(TDateTime now);
     // An active task counting finished tracks counts one down and runs at 0.
     void NotifyTrackFinished();
@@ -137,26 +139,47 @@ protected:
     void Start(TDateTime now);
     // Runs the actions for the occurrence `moment` unless one is still running; a time-based
     // event that waits for the track to finish switches to counting one track instead while
-    // the scheduler reports a track playing.
-    void Execute(bool byEvent, TDateTime moment);
+    // the scheduler reports a track playing. A run later than the due tolerance counts as
+    // made at `now`.
+    void Execute(bool byEvent, TDateTime moment, TDateTime now);
     void ExecuteNow();
-    // Once no action runs: disables the task and re-arms it from its rules.
-    void AfterExecute(TDateTime moment);
-    // Records a run as an occurrence, except for repetitions inside a limited day window.
+    // Once no action runs: disables the task and re-arms it from the run made at `moment`.
+    void AfterExecute(TDateTime moment, TDateTime now);
+    // Records a run as an occurrence, except for repetitions inside a day's window.
     void UpdateLastActionTime(TDateTime moment);
-    // For a disabled task with no action running: the repetition within the day, else the
-    // next occurrence; tells the actions when armed and signals a change.
-    void Reschedule(TDateTime moment);
-    void ScheduleWithinDay(TDateTime moment);
-    void ScheduleNextOccurrence(TDateTime moment);
+    // For a disabled task with no action running: the repetition within the day after the run
+    // at `moment`, else the next occurrence, never at or before `now`; tells the actions when
+    // armed and signals a change.
+    void Reschedule(TDateTime moment, TDateTime now);
+    void ScheduleWithinDay(TDateTime moment, TDateTime now);
+    void ScheduleNextOccurrence(TDateTime moment, TDateTime now);
     // The actions' Scheduled, then NotifyTrackStarted (a count of 1 reaches them at once).
     void NotifyScheduled();
     void StopRunningActions();
 
 private:
+    // DataLoad; loading from the task file also raises a RunSkipped notice for a task stored
+    // waiting for a moment that has passed since.
+    void Load(TBRXXMLNode node, bool fromFile);
     void StartOnTime(TDateTime now);
+    // Goes on inside the window of an occurrence day that holds `now`: at the next step of
+    // that day's series, or counting tracks. False when no such window holds it.
+    bool ResumeWindow(int64_t nowMs);
+    // Waits for the occurrence `moment` and records it as the one scheduled.
+    void ArmOccurrence(TDateTime moment);
     // The recurrence's next date after `from` into `next`; false when the rule has none.
     bool NextOccurrence(TDateTime from, TDateTime& next);
+    // The first occurrence day (its midnight in local milliseconds) not before `dayMs`: the
+    // day of the last occurrence, then the recurrence's dates. False when there is none.
+    bool FirstOccurrenceDay(int64_t dayMs, int64_t& found);
+    // The occurrence day whose within-day window holds `momentMs`.
+    bool WindowDayOf(int64_t momentMs, int64_t& dayMs);
+    // The next occurrence after `afterMs`: the window's start on an occurrence day with a
+    // within-day rule, else the recurrence's next moment.
+    bool NextOccurrenceAfter(int64_t afterMs, TDateTime& next);
+    // Tells the scheduler's agenda what the task waits for now.
+    void SyncAgenda();
+    void NotifyRunSkipped(TDateTime moment) const;
 
     // Hot fields of the tick first; sub-objects in reverse order of their destruction.
     bool enabled_ = false;
@@ -169,8 +192,14 @@ private:
     // In its scheduler's list: set and cleared by the list, so that freeing the whole list
     // does not search it once per task.
     bool listed_ = false;
+    // The list's agenda: the task's place in list order and what the agenda holds of it.
+    bool inAgendaMoments_ = false;
+    bool inAgendaTicking_ = false;
+    int64_t agendaMs_ = 0;
+    uint64_t order_ = 0;
     std::string name_;
     std::string id_;
 
     friend class TSchedulerTasks;
+    friend class TSchedulerActions;
 };

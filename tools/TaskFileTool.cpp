@@ -171,13 +171,13 @@ private:
     std::ostream& out_;
 };
 
-// The earliest moment, as UTC milliseconds, at which a task waiting for a moment can run.
+// The earliest moment, as UTC milliseconds, at which a task waiting for a moment can run. The
+// scheduler keeps each task's moment until the task changes, so this costs nothing per task.
 int64_t NextMomentMs(const TScheduler& scheduler) {
-    int64_t next = std::numeric_limits<int64_t>::max();
-    for (const auto& task : scheduler.Tasks())
-        if (task->IsActive() && task->WorkData().Kind() == TSchedulerEventKind::OnTime)
-            next = std::min(next, Dates::LocalDateTimeToUnixMs(task->WorkData().Time()));
-    return next;
+    TDateTime moment;
+    if (!scheduler.Tasks().EarliestMoment(moment))
+        return std::numeric_limits<int64_t>::max();
+    return Dates::LocalDateTimeToUnixMs(moment);
 }
 
 } // namespace
@@ -231,14 +231,16 @@ int RunTasks(const std::string& fileName, const TRunOptions& options, std::ostre
     const int64_t trackMs = options.trackEverySeconds * 1000;
     int64_t nextTrackMs = tracks ? clock.UtcNowMs() + trackMs : std::numeric_limits<int64_t>::max();
     const int64_t endMs = Dates::LocalDateTimeToUnixMs(options.until);
-    // Between moments nothing can happen in a tick: the clock leaps to two seconds before the
-    // next one (in whole seconds, so the ticks keep their phase) and ticks from there.
-    constexpr int64_t kLeadMs = 2000;
+    // Between moments nothing can happen in a tick (the stand-in actions do nothing on it): the
+    // clock leaps to the tick before the first one at or after the next moment, in whole
+    // seconds so that the ticks keep their phase.
     while (clock.UtcNowMs() < endMs) {
         const int64_t now = clock.UtcNowMs();
         const int64_t next = std::min({NextMomentMs(scheduler), nextTrackMs, endMs});
-        if (next - now > kLeadMs + 1000)
-            clock.SetUtcMs(now + (next - now - kLeadMs) / 1000 * 1000);
+        if (next > now) {
+            const int64_t ticksAhead = (next - now + 999) / 1000; // the tick at or after next
+            clock.SetUtcMs(now + (ticksAhead - 1) * 1000);
+        }
         clock.AdvanceBy(1000);
         if (clock.UtcNowMs() >= nextTrackMs) {
             scheduler.trackPlaying = false;

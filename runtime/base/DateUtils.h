@@ -104,6 +104,11 @@ public:
         return static_cast<double>(minutes) * kOneMinute;
     }
     static int64_t DateTimeToMilliseconds(TDateTime value);
+    // The DateTime of a whole number of milliseconds since 1899-12-30 00:00; converting it back
+    // gives the same number.
+    static TDateTime MillisecondsToDateTime(int64_t milliseconds) {
+        return static_cast<double>(milliseconds) / kMillisecondsPerDay;
+    }
 
     // Local time and UTC. A local time that occurs twice (when daylight saving ends) is taken
     // at its first occurrence; one that does not exist (the hour skipped when it starts)

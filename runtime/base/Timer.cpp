@@ -3,6 +3,7 @@
 
 #include "Exceptions.h"
 #include "VirtualClock.h"
+#include "WakeUpTimer.h"
 
 #include <chrono>
 #include <unordered_set>
@@ -30,9 +31,11 @@ void SetTimerBackend(std::unique_ptr<TBRXTimerBackend> backend) {
         for (TBRXTimer* timer : EnabledTimers())
             slot->StopTimer(timer);
     slot = std::move(backend);
-    if (slot)
-        for (TBRXTimer* timer : EnabledTimers())
-            slot->StartTimer(timer, timer->Interval());
+    if (!slot)
+        return;
+    for (TBRXTimer* timer : EnabledTimers())
+        slot->StartTimer(timer, timer->Interval());
+    RearmWakeUpDevice();
 }
 
 TBRXTimerBackend& TimerBackend() {

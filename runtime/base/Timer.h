@@ -13,7 +13,7 @@
 #include <memory>
 
 class TBRXTimer;
-class TBRXWakeUpTimer;
+class TBRXWakeUpDevice;
 
 class VEMO_RUNTIME_API TBRXTimerBackend {
 public:
@@ -29,11 +29,13 @@ public:
     virtual void StartTimer(TBRXTimer* timer, int64_t intervalMs) = 0;
     virtual void StopTimer(TBRXTimer* timer) = 0;
 
-    // A timer that resumes the computer from sleep at a moment.
-    virtual std::unique_ptr<TBRXWakeUpTimer> CreateWakeUpTimer() = 0;
+    // The one kernel timer that resumes the computer from sleep, which every wake-up timer of
+    // the process shares (see WakeUpTimer.h).
+    virtual TBRXWakeUpDevice& WakeUpDevice() = 0;
 };
 
-// Installs the process-wide backend. Timers running on the previous one are moved over.
+// Installs the process-wide backend. Timers running on the previous one, and the armed wake-up
+// moment, are moved over.
 // Until a host installs one, a virtual clock standing at the system time is used.
 VEMO_RUNTIME_API void SetTimerBackend(std::unique_ptr<TBRXTimerBackend> backend);
 VEMO_RUNTIME_API TBRXTimerBackend& TimerBackend();

@@ -3,40 +3,31 @@
 
 #include "Notices.h"
 
-namespace {
-
-class TVirtualWakeUpTimer final : public TBRXWakeUpTimer {
+class TBRXVirtualClock::TDevice final : public TBRXWakeUpDevice {
 public:
-    ~TVirtualWakeUpTimer() override { Cancel(); }
+    explicit TDevice(TBRXVirtualClock& clock) : clock_(clock) {}
 
     bool Arm(int64_t utcMs) override {
-        Cancel();
-        if (TBRXVirtualClock* clock = Clock()) {
-            if (clock->RefuseWakeUp())
-                return false;
-            clock->RecordWakeUp(true, utcMs);
-            armedAt_ = utcMs;
-            armed_ = true;
-        }
+        if (clock_.RefuseWakeUp())
+            return false;
+        clock_.RecordWakeUp(true, utcMs);
+        armed_ = true;
+        armedAt_ = utcMs;
         return true;
     }
 
-    void Cancel() override {
+    void Disarm() override {
         if (!armed_)
             return;
         armed_ = false;
-        if (TBRXVirtualClock* clock = Clock())
-            clock->RecordWakeUp(false, armedAt_);
+        clock_.RecordWakeUp(false, armedAt_);
     }
 
 private:
-    // The clock may have been replaced since the arming; records go to the current one.
-    static TBRXVirtualClock* Clock() { return dynamic_cast<TBRXVirtualClock*>(&TimerBackend()); }
+    TBRXVirtualClock& clock_;
     bool armed_ = false;
     int64_t armedAt_ = 0;
 };
-
-} // namespace
 
 TBRXVirtualClock::TBRXVirtualClock(int64_t utcMs) : utcMs_(utcMs) {}
 
@@ -59,8 +50,10 @@ void TBRXVirtualClock::StopTimer(TBRXTimer* timer) {
     armed_.erase(it);
 }
 
-std::unique_ptr<TBRXWakeUpTimer> TBRXVirtualClock::CreateWakeUpTimer() {
-    return std::make_unique<TVirtualWakeUpTimer>();
+TBRXWakeUpDevice& TBRXVirtualClock::WakeUpDevice() {
+    if (!wakeUpDevice_)
+        wakeUpDevice_ = std::make_unique<TDevice>(*this);
+    return *wakeUpDevice_;
 }
 
 void TBRXVirtualClock::SetLocalTime(TDateTime local) {

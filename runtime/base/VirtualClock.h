@@ -14,13 +14,14 @@
 
 // Counts real (UTC) time; Now() converts it to local time with the process's time zone, so
 // daylight-saving changes happen as on a real clock. Advancing the clock fires the due timers
-// in time order on the calling thread, each at its own moment. Wake-up timers armed on this
-// backend wake nothing: their armings and cancellations are recorded.
+// in time order on the calling thread, each at its own moment. Its wake-up device wakes
+// nothing: every arming and disarming of it is recorded.
 class VEMO_RUNTIME_API TBRXVirtualClock : public TBRXTimerBackend {
 public:
+    // The wake-up device was armed for a moment (replacing an earlier arming), or disarmed.
     struct WakeUpRecord {
-        bool armed;    // false: cancelled
-        int64_t utcMs; // the moment armed, or the moment that was cancelled
+        bool armed;    // false: disarmed
+        int64_t utcMs; // the moment armed, or the moment that was disarmed
     };
 
     explicit TBRXVirtualClock(int64_t utcMs = 0);
@@ -30,7 +31,7 @@ public:
     int64_t TickCountMs() override { return tickMs_; }
     void StartTimer(TBRXTimer* timer, int64_t intervalMs) override;
     void StopTimer(TBRXTimer* timer) override;
-    std::unique_ptr<TBRXWakeUpTimer> CreateWakeUpTimer() override;
+    TBRXWakeUpDevice& WakeUpDevice() override;
 
     // Sets the wall clock; no timer fires and the tick counter does not move.
     void SetUtcMs(int64_t utcMs) { utcMs_ = utcMs; }
@@ -58,6 +59,8 @@ public:
     bool RefuseWakeUp();
 
 private:
+    class TDevice;
+
     using Key = std::pair<int64_t, uint64_t>; // due tick, arming sequence
     struct Armed {
         Key key;
@@ -72,6 +75,7 @@ private:
     std::function<void(const WakeUpRecord&)> wakeUpObserver_;
     std::string wakeUpRefusal_;
     bool wakeUpRefusalReported_ = false;
+    std::unique_ptr<TDevice> wakeUpDevice_;
 };
 
 // Installs a fresh virtual clock standing at `utcMs` and answers it. For tests.

@@ -1,4 +1,4 @@
-// Linux wake-up timer: a timerfd on CLOCK_REALTIME_ALARM, which resumes a suspended system.
+// Linux wake-up device: one timerfd on CLOCK_REALTIME_ALARM, which resumes a suspended system.
 #include "WakeUpTimer.h"
 
 #include "Notices.h"
@@ -26,9 +26,9 @@ void ReportRefusalOnce(int error) {
                    "); tasks run on time but will not wake the computer"});
 }
 
-class TLinuxWakeUpTimer final : public TBRXWakeUpTimer {
+class TLinuxWakeUpDevice final : public TBRXWakeUpDevice {
 public:
-    ~TLinuxWakeUpTimer() override {
+    ~TLinuxWakeUpDevice() override {
         if (fd_ >= 0)
             ::close(fd_);
     }
@@ -58,7 +58,7 @@ public:
         return true;
     }
 
-    void Cancel() override {
+    void Disarm() override {
         if (fd_ < 0)
             return;
         itimerspec off{};
@@ -71,6 +71,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<TBRXWakeUpTimer> CreatePlatformWakeUpTimer() {
-    return std::make_unique<TLinuxWakeUpTimer>();
+std::unique_ptr<TBRXWakeUpDevice> CreatePlatformWakeUpDevice() {
+    return std::make_unique<TLinuxWakeUpDevice>();
 }

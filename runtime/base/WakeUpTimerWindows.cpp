@@ -1,4 +1,4 @@
-// Windows wake-up timer: a manual-reset waitable timer set with resume from power saving.
+// Windows wake-up device: one manual-reset waitable timer set with resume from power saving.
 #include "WakeUpTimer.h"
 
 #include "Notices.h"
@@ -11,9 +11,9 @@ namespace {
 
 std::atomic<bool> g_reportedRefusal{false};
 
-class TWindowsWakeUpTimer final : public TBRXWakeUpTimer {
+class TWindowsWakeUpDevice final : public TBRXWakeUpDevice {
 public:
-    ~TWindowsWakeUpTimer() override {
+    ~TWindowsWakeUpDevice() override {
         if (handle_) {
             ::CancelWaitableTimer(handle_);
             ::CloseHandle(handle_);
@@ -37,7 +37,7 @@ public:
         return true;
     }
 
-    void Cancel() override {
+    void Disarm() override {
         if (handle_)
             ::CancelWaitableTimer(handle_);
     }
@@ -48,6 +48,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<TBRXWakeUpTimer> CreatePlatformWakeUpTimer() {
-    return std::make_unique<TWindowsWakeUpTimer>();
+std::unique_ptr<TBRXWakeUpDevice> CreatePlatformWakeUpDevice() {
+    return std::make_unique<TWindowsWakeUpDevice>();
 }

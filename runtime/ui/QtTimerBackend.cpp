@@ -76,6 +76,8 @@ void TBRXQtTimerBackend::StopTimer(TBRXTimer* timer) {
     timers_.erase(it);
 }
 
-std::unique_ptr<TBRXWakeUpTimer> TBRXQtTimerBackend::CreateWakeUpTimer() {
-    return CreatePlatformWakeUpTimer();
+TBRXWakeUpDevice& TBRXQtTimerBackend::WakeUpDevice() {
+    if (!wakeUpDevice_)
+        wakeUpDevice_ = CreatePlatformWakeUpDevice();
+    return *wakeUpDevice_;
 }

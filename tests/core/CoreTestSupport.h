@@ -63,6 +63,7 @@ public:
     }
     void LastTrackStarted() override { Log("LastTrackStarted"); }
     void Tick(TDateTime) override { ++ticks; }
+    bool UsesTick() const override { return true; }
     void Scheduled() override { Log("Scheduled"); }
     void Cancel() override {
         Log("Cancel");

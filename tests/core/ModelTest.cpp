@@ -484,27 +484,37 @@ TEST(RecurrenceTest, NextDateTakesTheDayOfMonthOnlyWhenUnset) {
     EXPECT_EQ(rule.DayOfMonth(), 17);
 }
 
+// Windows in exact milliseconds: both ends inside, except the end of a whole day, which is the
+// next day's start. Bounds that differ only below a millisecond are the same time of day.
 TEST(RecurrenceTest, DayWindows) {
     struct Case {
         double start, finish;
-        TDateTime anchor, windowStart, windowFinish;
+        TDateTime windowStart, windowFinish;
+        bool finishInside;
     };
     const double h = kOneHour;
     const Case cases[] = {
-        {22 * h, 6 * h, At(2026, 3, 1, 23), At(2026, 3, 1, 22), At(2026, 3, 2, 6)},
-        {8 * h, 8 * h, At(2026, 3, 1, 8), At(2026, 3, 1, 8), At(2026, 3, 2, 8)},
-        {8 * h, 11.75 * h, At(2026, 3, 1), At(2026, 3, 1, 8), At(2026, 3, 1, 11, 45)},
-        {3 + 8 * h, -1 + 9 * h, At(2026, 3, 1, 12), At(2026, 3, 1, 8), At(2026, 3, 1, 9)},
-        {kNaN, 6 * h, At(2026, 3, 1, 12), At(2026, 3, 1), At(2026, 3, 1, 6)},
+        {22 * h, 6 * h, At(2026, 3, 1, 22), At(2026, 3, 2, 6), true},
+        {8 * h, 8 * h, At(2026, 3, 1, 8), At(2026, 3, 2, 8), false},
+        {1.0 / 3, 0.33333333333, At(2026, 3, 1, 8), At(2026, 3, 2, 8), false},
+        {0, 1, At(2026, 3, 1), At(2026, 3, 2), false},
+        {8 * h, 11.75 * h, At(2026, 3, 1, 8), At(2026, 3, 1, 11, 45), true},
+        {3 + 8 * h, -1 + 9 * h, At(2026, 3, 1, 8), At(2026, 3, 1, 9), true},
+        {kNaN, 6 * h, At(2026, 3, 1), At(2026, 3, 1, 6), true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Iso(c.windowStart));
+        SCOPED_TRACE(Iso(c.windowStart) + " " + Iso(c.windowFinish));
         TSchedulerRecurrenceThroughoutDay day;
         day.SetStartTime(c.start);
         day.SetFinishTime(c.finish);
-        const TSchedulerDayWindow w = day.DayWindow(c.anchor);
-        EXPECT_TRUE(TBRXDateUtils::SameMillisecond(w.start, c.windowStart)) << Iso(w.start);
-        EXPECT_TRUE(TBRXDateUtils::SameMillisecond(w.finish, c.windowFinish)) << Iso(w.finish);
-        EXPECT_TRUE(w.Contains(w.start) && w.Contains(w.finish));
+        const TSchedulerDayWindow w =
+            day.WindowOn(TBRXDateUtils::DateTimeToMilliseconds(At(2026, 3, 1)));
+        EXPECT_EQ(w.start, TBRXDateUtils::DateTimeToMilliseconds(c.windowStart));
+        EXPECT_EQ(w.finish, TBRXDateUtils::DateTimeToMilliseconds(c.windowFinish));
+        EXPECT_EQ(day.IsWholeDay(), !c.finishInside);
+        EXPECT_TRUE(w.Contains(w.start));
+        EXPECT_EQ(w.Contains(w.finish), c.finishInside);
+        EXPECT_FALSE(w.Contains(w.start - 1));
+        EXPECT_FALSE(w.Contains(w.finish + 1));
     }
 }

@@ -2,6 +2,8 @@
 // including files that do not load whole and saves cut off by a crash.
 #include "CoreTestSupport.h"
 
+#include "runtime/base/Notices.h"
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -252,6 +254,33 @@ TEST_F(SchedulerTest, LoadsAnyChildOfTasksAndSavesItBackTheSame) {
     other.LoadFromString(saved);
     EXPECT_EQ(other.SaveToString(), saved);
     scheduler_->Listeners().Remove(&listener);
+}
+
+// A task stored waiting for an occurrence that has passed since lost that run while the player
+// was not running: one notice each, and only for those.
+TEST_F(SchedulerTest, LoadingNoticesTheRunsLostWhileThePlayerWasNotRunning) {
+    std::vector<TBRXNotice> notices;
+    BRXSetNoticeSink([&](const TBRXNotice& notice) { notices.push_back(notice); });
+    scheduler_->LoadFromString(
+        "<scheduler><tasks>"
+        "<task name='one-off' enabled='true'><event value='2026-03-02T07:00:00.000'/></task>"
+        "<task name='daily' enabled='true'><event value='2026-02-20T08:00:00.000' "
+        "lastActionTime='2026-03-01T08:00:00.000'/><recurrence enabled='true'/></task>"
+        "<task name='ahead' enabled='true'><event value='2026-02-20T08:00:00.000' "
+        "lastActionTime='2026-03-02T10:00:00.000'/><recurrence enabled='true'/></task>"
+        "<task name='off' enabled='false'><event value='2026-03-02T07:00:00.000'/></task>"
+        "<task name='windowed' enabled='true'><event value='2026-03-01T08:00:00.000'/>"
+        "<recurrenceThroughoutDay enabled='true' mode='1' startTime='0.25' finishTime='0.5' "
+        "value='30'/><recurrence enabled='true'/></task>"
+        "<task name='tracks' enabled='true'><event type='2' value='3'/></task>"
+        "</tasks></scheduler>");
+    BRXSetNoticeSink({});
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0].key, BRXNoticeKeys::RunSkipped);
+    EXPECT_EQ(notices[0].args, (std::vector<std::string>{"one-off", "2026-03-02T07:00:00"}));
+    EXPECT_TRUE(notices[0].urgent);
+    EXPECT_EQ(notices[1].args, (std::vector<std::string>{"daily", "2026-03-01T08:00:00"}));
+    EXPECT_EQ(scheduler_->Tasks()[1]->WorkData().Time(), At(2026, 3, 3, 8));
 }
 
 TEST_F(SchedulerTest, SubclassAddsRootAttributes) {

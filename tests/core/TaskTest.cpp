@@ -2,6 +2,8 @@
 // within the day and over days, track counting, running actions, edits and loading.
 #include "CoreTestSupport.h"
 
+#include "runtime/base/Notices.h"
+
 #include <climits>
 #include <functional>
 
@@ -11,6 +13,7 @@ namespace {
 
 using Kind = TSchedulerEventKind;
 using Record = TBRXVirtualClock::WakeUpRecord;
+using Dates = TBRXDateUtils;
 
 // Runs are recorded by the scheduler's hook as "YYYY-MM-DDTHH:MM:SS name".
 class TRunRecorder : public TTestScheduler {
@@ -27,8 +30,12 @@ protected:
         ClockTest::SetUp();
         scheduler_ = std::make_unique<TRunRecorder>();
         scheduler_->Listeners().Add(&listener_);
+        BRXSetNoticeSink([this](const TBRXNotice& notice) { notices_.push_back(notice); });
     }
-    void TearDown() override { scheduler_.reset(); }
+    void TearDown() override {
+        scheduler_.reset();
+        BRXSetNoticeSink({});
+    }
 
     TSchedulerTask* AddTask(const std::string& name,
                             const std::function<void(TSchedulerTask&)>& setup) {
@@ -44,10 +51,28 @@ protected:
         AdvanceSeconds(1);
     }
     std::vector<std::string>& Runs() { return scheduler_->runs; }
+    // The computer wakes at every moment the task waits for up to `until`, so that whole days
+    // of runs cost a tick each.
+    void FollowUntil(const TSchedulerTask& task, TDateTime until) {
+        while (task.Enabled() && task.WorkData().Kind() == Kind::OnTime &&
+               task.WorkData().Time() <= until)
+            WakeAt(task.WorkData().Time());
+    }
+    // "name moment" of every RunSkipped notice, in order.
+    std::vector<std::string> Skipped() const {
+        std::vector<std::string> skipped;
+        for (const TBRXNotice& notice : notices_) {
+            EXPECT_EQ(notice.key, BRXNoticeKeys::RunSkipped);
+            EXPECT_TRUE(notice.urgent);
+            skipped.push_back(notice.args.at(0) + " " + notice.args.at(1));
+        }
+        return skipped;
+    }
 
     std::unique_ptr<TRunRecorder> scheduler_;
     TCountingListener listener_;
     TRecordingAction* action_ = nullptr;
+    std::vector<TBRXNotice> notices_;
 };
 
 void Daily(TSchedulerTask& task, TDateTime moment) {
@@ -182,52 +207,70 @@ TEST_F(TaskTest, WakeUpTimerIsArmedForTheMomentAndReleasedByTheRun) {
     EXPECT_TRUE(clock_->WakeUpRecords().empty());
 }
 
+// Tasks that wake the computer share one kernel timer, armed for the earliest of their
+// moments: with 2,000 of them it is armed once, and again only when the earliest changes.
+TEST_F(TaskTest, TwoThousandWakingTasksArmOneTimer) {
+    clock_->ClearWakeUpRecords();
+    const TDateTime first = At(2026, 3, 2, 10);
+    for (int i = 0; i < 2000; ++i)
+        AddTask("wake " + std::to_string(i), [&](auto& t) {
+            Daily(t, first + i * kOneSecond);
+            t.Event().SetWakeUp(true);
+        })->SetEnabled(true);
+    ASSERT_EQ(clock_->WakeUpRecords().size(), 1u);
+    EXPECT_EQ(clock_->WakeUpRecords()[0].utcMs, Utc(first));
+    WakeAt(first + kOneSecond); // the first two run; each re-arms for tomorrow
+    EXPECT_EQ(Runs().size(), 2u);
+    const std::vector<Record> expected{
+        {true, Utc(first)}, {true, Utc(first + kOneSecond)}, {true, Utc(first + 2 * kOneSecond)}};
+    ASSERT_EQ(clock_->WakeUpRecords().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_TRUE(clock_->WakeUpRecords()[i].armed) << i;
+        EXPECT_EQ(clock_->WakeUpRecords()[i].utcMs, expected[i].utcMs) << i;
+    }
+}
+
 // --- due, late and missed -------------------------------------------------------------------
 
+// A moment missed by more than 5 seconds is run late, as one whole run, only with WakeUp, and
+// skipped with a notice otherwise; either way the task re-arms after the present, so a sleep
+// of days costs one run or one notice, not one per missed day.
 TEST_F(TaskTest, LateMomentsRunOnlyWithinFiveSecondsUnlessWakeUpIsSet) {
     struct Case {
         const char* name;
         bool wakeUp;
         TDateTime wakeAt;
-        int extraTicks;
         std::vector<std::string> runs;
-        TDateTime next;
+        std::vector<std::string> skipped;
     };
-    const TDateTime tomorrow = At(2026, 3, 3, 9, 0, 10);
     const Case cases[] = {
-        {"3 seconds late", false, At(2026, 3, 2, 9, 0, 13), 0, {"2026-03-02T09:00:13 t"}, tomorrow},
-        {"6 seconds late", false, At(2026, 3, 2, 9, 0, 16), 0, {}, tomorrow},
+        {"3 seconds late", false, At(2026, 3, 2, 9, 0, 13), {"2026-03-02T09:00:13 t"}, {}},
+        {"6 seconds late", false, At(2026, 3, 2, 9, 0, 16), {}, {"t 2026-03-02T09:00:10"}},
         {"6 seconds late with wake-up",
          true,
          At(2026, 3, 2, 9, 0, 16),
-         0,
          {"2026-03-02T09:00:16 t"},
-         tomorrow},
-        // One missed occurrence is caught up per tick.
-        {"3 days late", false, At(2026, 3, 5, 12), 3, {}, At(2026, 3, 6, 9, 0, 10)},
-        {"3 days late with wake-up",
-         true,
-         At(2026, 3, 5, 12),
-         3,
-         {"2026-03-05T12:00:00 t", "2026-03-05T12:00:01 t", "2026-03-05T12:00:02 t",
-          "2026-03-05T12:00:03 t"},
-         At(2026, 3, 6, 9, 0, 10)},
+         {}},
+        {"3 days late", false, At(2026, 3, 5, 12), {}, {"t 2026-03-02T09:00:10"}},
+        {"3 days late with wake-up", true, At(2026, 3, 5, 12), {"2026-03-05T12:00:00 t"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetNow(At(2026, 3, 2, 9));
         Runs().clear();
+        notices_.clear();
         TSchedulerTask* task = AddTask("t", [&](auto& t) {
             Daily(t, At(2026, 3, 2, 9, 0, 10));
             t.Event().SetWakeUp(c.wakeUp);
         });
         task->SetEnabled(true);
         WakeAt(c.wakeAt);
-        AdvanceSeconds(c.extraTicks);
+        AdvanceSeconds(5);
         EXPECT_EQ(Runs(), c.runs);
+        EXPECT_EQ(Skipped(), c.skipped);
         EXPECT_TRUE(task->Enabled());
-        EXPECT_TRUE(TBRXDateUtils::SameMillisecond(task->WorkData().Time(), c.next))
-            << Iso(task->WorkData().Time());
+        const TDateTime next = Dates::DateOf(c.wakeAt) + 1 + 9 * kOneHour + 10 * kOneSecond;
+        EXPECT_TRUE(SameMoment(task->WorkData().Time(), next));
         delete task;
     }
 }
@@ -242,6 +285,7 @@ TEST_F(TaskTest, MissedMomentWithoutRecurrenceLeavesTheTaskDisabled) {
     EXPECT_FALSE(task->Enabled());
     EXPECT_EQ(task->Event().LastActionTime(), At(2026, 3, 2, 9, 0, 10));
     EXPECT_EQ(listener_.changed, changes + 1); // one notification for the whole tick
+    EXPECT_EQ(Skipped(), std::vector<std::string>{"once 2026-03-02T09:00:10"});
 }
 
 // --- repetition within the day --------------------------------------------------------------
@@ -292,7 +336,137 @@ TEST_F(TaskTest, WholeDayWindowRepeatsAroundTheClock) {
                                                 "2026-03-02T16:00:00 w", "2026-03-02T20:00:00 w",
                                                 "2026-03-03T00:00:00 w", "2026-03-03T04:00:00 w",
                                                 "2026-03-03T08:00:00 w", "2026-03-03T12:00:00 w"}));
-    EXPECT_EQ(task->WorkData().AnchorTime(), At(2026, 3, 3, 12)); // every run moves the anchor
+    // The window belongs to the day it started on: its runs do not move the anchor.
+    EXPECT_EQ(task->WorkData().AnchorTime(), At(2026, 3, 3, 8));
+}
+
+// Whatever the window's start, the run exactly at it opens that day's window, and each day's
+// series starts there again: the arithmetic is exact to the millisecond.
+TEST_F(TaskTest, EveryStartOfAWholeDayWindowOpensItsOwnDay) {
+    for (int minute = 0; minute < 1440; minute += 37) {
+        SCOPED_TRACE(minute);
+        Runs().clear();
+        const double start = minute / 1440.0;
+        SetNow(At(2026, 3, 1, 23, 59));
+        TSchedulerTask* task = AddTask("w", [&](auto& t) {
+            Daily(t, At(2026, 3, 2) + start);
+            WithinDay(t, TSchedulerThroughoutDayMode::Minutes, 600, start, start);
+        });
+        task->SetEnabled(true);
+        FollowUntil(*task, At(2026, 3, 4) + start);
+        std::vector<std::string> expected;
+        for (int day = 0; day < 3; ++day)
+            for (int run = 0; run < (day < 2 ? 3 : 1); ++run)
+                expected.push_back(Iso(At(2026, 3, 2 + day) + start + run * 10 * kOneHour) + " w");
+        EXPECT_EQ(Runs(), expected);
+        delete task;
+    }
+}
+
+// Every decision takes a moment before the window's start as belonging to the day before
+// when that day's window reaches it and that day is an occurrence day.
+TEST_F(TaskTest, EnablingFindsTheWindowThatHoldsThePresent) {
+    using Mode = TSchedulerThroughoutDayMode;
+    struct Case {
+        const char* name;
+        TDateTime now;
+        std::function<void(TSchedulerTask&)> setup;
+        Kind waits;
+        TDateTime next;
+    };
+    constexpr double h = kOneHour;
+    const auto weekly = [](TSchedulerTask& t, TDateTime moment, int days) {
+        Daily(t, moment);
+        t.Recurrence().SetEveryKind(TSchedulerRecurrenceKind::Weekly);
+        t.Recurrence().SetWeekDays(TWeekDaysHelper::FromInteger(days));
+    };
+    const Case cases[] = {
+        {"inside today's window", At(2026, 3, 2, 9, 10),
+         [](auto& t) {
+             Daily(t, At(2026, 2, 27, 8));
+             WithinDay(t, Mode::Minutes, 30, 8 * h, 11.75 * h);
+         },
+         Kind::OnTime, At(2026, 3, 2, 9, 30)},
+        {"the series starts at the window, not at the event", At(2026, 3, 3, 10, 5),
+         [](auto& t) {
+             Daily(t, At(2026, 3, 2, 8, 20));
+             WithinDay(t, Mode::Minutes, 30, 8 * h, 11.75 * h);
+         },
+         Kind::OnTime, At(2026, 3, 3, 10, 30)},
+        {"before today's window, at its start", At(2026, 3, 3, 7),
+         [](auto& t) {
+             Daily(t, At(2026, 3, 2, 8, 20));
+             WithinDay(t, Mode::Minutes, 30, 8 * h, 11.75 * h);
+         },
+         Kind::OnTime, At(2026, 3, 3, 8)},
+        {"over midnight, yesterday's window", At(2026, 3, 3, 0, 40),
+         [](auto& t) {
+             Daily(t, At(2026, 3, 1, 22));
+             WithinDay(t, Mode::Minutes, 30, 22 * h, 1.75 * h);
+         },
+         Kind::OnTime, At(2026, 3, 3, 1)},
+        {"a chosen Monday's whole day reaches into Tuesday", At(2026, 3, 3, 5),
+         [&](auto& t) {
+             weekly(t, At(2026, 2, 23, 8), 0b0000001);
+             WithinDay(t, Mode::Minutes, 120, 8 * h, 8 * h);
+         },
+         Kind::OnTime, At(2026, 3, 3, 6)},
+        {"a Monday not chosen reaches nowhere", At(2026, 3, 3, 5),
+         [&](auto& t) {
+             weekly(t, At(2026, 2, 24, 8), 0b0000010);
+             WithinDay(t, Mode::Minutes, 120, 8 * h, 8 * h);
+         },
+         Kind::OnTime, At(2026, 3, 3, 8)},
+        {"the end of a whole day is the next day's start", At(2026, 3, 2, 23, 59, 30),
+         [](auto& t) {
+             Daily(t, At(2026, 3, 1));
+             WithinDay(t, Mode::Minutes, 1, 0, 0);
+         },
+         Kind::OnTime, At(2026, 3, 3)},
+        {"counting tracks inside the window", At(2026, 3, 2, 9),
+         [](auto& t) {
+             Daily(t, At(2026, 3, 1, 8));
+             WithinDay(t, Mode::Tracks, 2, 8 * h, 12 * h);
+         },
+         Kind::OnEndOfTrack, 0},
+        {"counting tracks after the window", At(2026, 3, 2, 12, 30),
+         [](auto& t) {
+             Daily(t, At(2026, 3, 1, 8));
+             WithinDay(t, Mode::Tracks, 2, 8 * h, 12 * h);
+         },
+         Kind::OnTime, At(2026, 3, 3, 8)},
+        {"a one-off inside its day's window", At(2026, 3, 2, 9, 10),
+         [](auto& t) {
+             t.Event().SetDateTime(At(2026, 3, 2, 8));
+             WithinDay(t, Mode::Minutes, 30, 8 * h, 11.75 * h);
+         },
+         Kind::OnTime, At(2026, 3, 2, 9, 30)},
+        {"a recurring moment exactly now", At(2026, 3, 2, 9),
+         [](auto& t) { Daily(t, At(2026, 3, 2, 9)); }, Kind::OnTime, At(2026, 3, 3, 9)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetNow(c.now);
+        TSchedulerTask* task = AddTask(c.name, c.setup);
+        task->SetEnabled(true);
+        EXPECT_TRUE(task->Enabled());
+        EXPECT_EQ(task->WorkData().Kind(), c.waits);
+        EXPECT_TRUE(SameMoment(task->WorkData().Time(), c.next));
+        delete task;
+    }
+}
+
+// A one-off moment equal to the present is over: nothing is armed, whatever the fraction of
+// the day's double the clock and the event give it.
+TEST_F(TaskTest, AOneOffMomentExactlyNowIsNotArmed) {
+    for (int second = 0; second < 86400; second += 613) {
+        const TDateTime moment = At(2026, 3, 2) + Dates::SecondsToTime(second);
+        SetNow(moment);
+        TSchedulerTask* task = AddTask("now", [&](auto& t) { t.Event().SetDateTime(moment); });
+        task->SetEnabled(true);
+        EXPECT_FALSE(task->Enabled()) << Iso(moment);
+        delete task;
+    }
 }
 
 TEST_F(TaskTest, TracksInsideAWindowUntilARunFallsAfterIt) {
@@ -423,11 +597,12 @@ TEST_F(TaskTest, RunningActionHoldsTheTaskUntilItFinishes) {
     EXPECT_EQ(Runs().size(), 1u);
     EXPECT_EQ(task->WorkData().Time(), armed); // not re-armed
 
+    // The run lasted past the next occurrence: it goes on from the present.
     action_->running = false;
     task->ActionsFinished();
     EXPECT_TRUE(task->IsActive());
-    EXPECT_EQ(task->WorkData().Time(), At(2026, 3, 3, 9, 0, 5));
-    AdvanceSeconds(2);
+    EXPECT_EQ(task->WorkData().Time(), At(2026, 3, 4, 9, 0, 5));
+    WakeAt(At(2026, 3, 4, 9, 0, 5));
     EXPECT_EQ(Runs().size(), 2u);
     EXPECT_TRUE(task->IsRunning());
     ActionLog().clear();

@@ -226,7 +226,7 @@ private:
         if (!(words >> seconds))
             return false;
         if (!wakeUp_)
-            wakeUp_ = TimerBackend().CreateWakeUpTimer();
+            wakeUp_ = std::make_unique<TBRXWakeUpTimer>();
         return wakeUp_->Arm(TimerBackend().UtcNowMs() + seconds * 1000);
     }
 

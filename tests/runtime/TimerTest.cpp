@@ -1,5 +1,6 @@
 // The virtual clock, TBRXTimer and the wake-up timer records.
 #include "runtime/base/VirtualClock.h"
+#include "runtime/base/WakeUpTimer.h"
 
 #include <gtest/gtest.h>
 
@@ -78,24 +79,34 @@ TEST(VirtualClock, SettingTheWallClockFiresNothingAndATimerMovesToANewBackend) {
     EXPECT_EQ(fired, 1);
 }
 
-TEST(VirtualClock, WakeUpTimersAreRecorded) {
+// Every wake-up timer shares the clock's one device, which is armed for the earliest moment.
+TEST(VirtualClock, WakeUpTimersShareOneDeviceArmedForTheEarliest) {
     TBRXVirtualClock& clock = InstallVirtualClock();
     std::vector<TBRXVirtualClock::WakeUpRecord> seen;
     clock.SetWakeUpObserver([&](const TBRXVirtualClock::WakeUpRecord& r) { seen.push_back(r); });
     {
-        std::unique_ptr<TBRXWakeUpTimer> timer = TimerBackend().CreateWakeUpTimer();
-        EXPECT_TRUE(timer->Arm(5000));
-        EXPECT_TRUE(timer->Arm(7000)); // re-arming cancels the first
-        timer->Cancel();
-        timer->Cancel();
-        EXPECT_TRUE(timer->Arm(9000));
+        TBRXWakeUpTimer a, b;
+        EXPECT_TRUE(a.Arm(7000));
+        EXPECT_TRUE(b.Arm(9000)); // not the earliest: the device stays as it is
+        EXPECT_TRUE(b.Arm(5000)); // re-arming replaces the earlier moment of the same timer
+        b.Cancel();
+        b.Cancel();
+        EXPECT_FALSE(b.Armed());
+        EXPECT_TRUE(a.Arm(8000));
     } // destruction cancels
-    ASSERT_EQ(clock.WakeUpRecords().size(), 6u);
-    const bool armed[] = {true, false, true, false, true, false};
-    const int64_t at[] = {5000, 5000, 7000, 7000, 9000, 9000};
-    for (size_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(clock.WakeUpRecords()[i].armed, armed[i]) << i;
-        EXPECT_EQ(clock.WakeUpRecords()[i].utcMs, at[i]) << i;
+    const std::vector<std::pair<bool, int64_t>> expected{
+        {true, 7000}, {true, 5000}, {true, 7000}, {true, 8000}, {false, 8000}};
+    ASSERT_EQ(clock.WakeUpRecords().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(clock.WakeUpRecords()[i].armed, expected[i].first) << i;
+        EXPECT_EQ(clock.WakeUpRecords()[i].utcMs, expected[i].second) << i;
     }
-    EXPECT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen.size(), expected.size());
+
+    // A new backend takes the armed moment over.
+    TBRXWakeUpTimer c;
+    c.Arm(4000);
+    TBRXVirtualClock& next = InstallVirtualClock();
+    ASSERT_EQ(next.WakeUpRecords().size(), 1u);
+    EXPECT_EQ(next.WakeUpRecords()[0].utcMs, 4000);
 }
