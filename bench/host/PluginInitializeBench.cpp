@@ -3,7 +3,7 @@
 #include "actions/ActionRegistration.h"
 #include "core/SchedulerAction.h"
 #include "host/ModulePath.h"
-#include "host/SchedulerPlugin.h"
+#include "plugin/SchedulerPlugin.h"
 #include "runtime/base/VirtualClock.h"
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 #include "actions/RadioCaptureActions.h"
 #include "actions/VolumeAction.h"
 #include "core/SchedulerAction.h"
-#include "host/SchedulerPlugin.h"
+#include "plugin/SchedulerPlugin.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The plug-in object: start-up and shut-down in their fixed order, and the host's messages.
-#include "host/SchedulerPlugin.h"
+#include "plugin/SchedulerPlugin.h"
 
 #include "actions/PlaybackService.h"
 #include "actions/RadioCaptureActions.h"

@@ -4,7 +4,7 @@
 #include "actions/RadioCaptureActions.h"
 #include "host/ApiWrappers.h"
 #include "host/ModulePath.h"
-#include "host/SchedulerPlugin.h"
+#include "plugin/SchedulerPlugin.h"
 #include "runtime/base/Localization.h"
 #include "runtime/base/Notices.h"
 #include "runtime/base/VirtualClock.h"
