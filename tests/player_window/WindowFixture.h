@@ -11,7 +11,7 @@
 #include "runtime/base/VirtualClock.h"
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -64,14 +64,12 @@ protected:
         setenv("TZ", "UTC", 1);
         tzset();
         clock_ = &InstallVirtualClock(kStartUtcMs);
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(test->test_suite_name()) + "-" + test->name();
-        for (char& c : name)
-            if (c == '/')
-                c = '_';
-        profile_ = std::filesystem::temp_directory_path() / ("vemo-window-test-" + name);
-        std::filesystem::remove_all(profile_);
-        std::filesystem::create_directories(profile_);
+        // A folder of this process's own: test runs of several builds or worktrees may run
+        // at once on one machine.
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vemo-window-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        profile_ = pattern;
     }
     void TearDown() override {
         Stop();
@@ -100,8 +98,10 @@ protected:
         recorder_ = MakeComObject<TMessageRecorder>();
         Core().Dispatcher().AddHostHook(recorder_.Get());
         Window().show();
-        Window().activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&Window()));
+        // Made active at once rather than waiting for the window system (the shortcuts
+        // need an active window).
+        QApplication::setActiveWindow(&Window());
+        ASSERT_TRUE(Window().isActiveWindow());
     }
     void Stop() {
         if (!session_)
