@@ -3,14 +3,35 @@
 
 #include "host/api/apiCore.h"
 
+#include <QFileInfo>
+#include <QStringList>
+
+namespace {
+
+const QStringList kSystemFolders = {QStringLiteral("/usr/bin"), QStringLiteral("/bin"),
+                                    QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")};
+
+// systemctl from the system's own folders: a program of that name earlier in PATH must never
+// receive the request. Without one, the first folder's, which then fails to start.
+QString Systemctl() {
+    for (const QString& folder : kSystemFolders) {
+        const QString program = folder + QStringLiteral("/systemctl");
+        if (QFileInfo(program).isExecutable())
+            return program;
+    }
+    return kSystemFolders.front() + QStringLiteral("/systemctl");
+}
+
+} // namespace
+
 TVEMOPowerCommand PowerCommandFor(int32_t kind) {
     switch (kind) {
     case VEMO_SHUTDOWN_HIBERNATE:
-        return {QStringLiteral("systemctl"), {QStringLiteral("hibernate")}};
+        return {Systemctl(), {QStringLiteral("hibernate")}};
     case VEMO_SHUTDOWN_POWEROFF:
-        return {QStringLiteral("systemctl"), {QStringLiteral("poweroff")}};
+        return {Systemctl(), {QStringLiteral("poweroff")}};
     case VEMO_SHUTDOWN_SLEEP:
-        return {QStringLiteral("systemctl"), {QStringLiteral("suspend")}};
+        return {Systemctl(), {QStringLiteral("suspend")}};
     default:
         return {};
     }

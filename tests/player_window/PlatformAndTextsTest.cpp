@@ -7,6 +7,7 @@
 #include "host/api/apiCore.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -49,9 +50,15 @@ TEST(PowerControl, CommandsAreFixedArgumentLists) {
         {VEMO_SHUTDOWN_NONE, "", {}},
         {7, "", {}},
     };
+    // By its absolute path in the system's folders, never looked up in PATH.
+    const QStringList folders = {"/usr/bin", "/bin", "/usr/sbin", "/sbin"};
     for (const auto& c : cases) {
         const TVEMOPowerCommand command = PowerCommandFor(c.kind);
-        EXPECT_EQ(command.program.toStdString(), c.program) << c.kind;
+        const QFileInfo program(command.program);
+        EXPECT_EQ(program.fileName().toStdString(), c.program) << c.kind;
+        if (!command.program.isEmpty()) {
+            EXPECT_TRUE(folders.contains(program.path())) << command.program.toStdString();
+        }
         EXPECT_EQ(command.arguments, c.arguments) << c.kind;
     }
     QString error;
