@@ -3,6 +3,7 @@
 
 #include "runtime/base/Exceptions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -211,6 +212,18 @@ int32_t TVEMOPlayer::EndFlags(TVEMOPlaylistItem* track) const {
     if (last && !fromUserQueue_)
         flags |= VEMO_MES_END_OF_PLAYLIST;
     return flags;
+}
+
+HRESULT TVEMOPlayer::Seek(double seconds) {
+    if (!HasCurrentTrack() || std::isnan(seconds))
+        return VEMO_E_UNEXPECTED;
+    // A track of unknown length has no end to keep inside: a bound that its milliseconds hold.
+    const double end = current_->Seconds() > 0 ? current_->Seconds() : 1e12;
+    positionMs_ = SecondsToMs(std::clamp(seconds, 0.0, end));
+    startedTick_ = GetExactTickCount();
+    log_.Write("seek " + current_->Describe() + " to " + FormatSeconds(PositionSeconds()));
+    ArmEndTimer();
+    return VEMO_S_OK;
 }
 
 HRESULT TVEMOPlayer::Next(int32_t flags) {

@@ -78,6 +78,10 @@ public:
     HRESULT PlayPlaylistFromCurrent(TVEMOPlaylist* playlist);
     // A file as PlayFile does; VEMO_E_INVALIDARG when the host does not know it.
     HRESULT PlayMediaFile(const std::filesystem::path& fileName, double seconds, int32_t flags);
+    // Moves the playing or paused track to `seconds`, kept inside the track (a moment at or
+    // past its end ends it at once); VEMO_E_UNEXPECTED when stopped. What plays stays the
+    // same: no message is sent.
+    HRESULT Seek(double seconds);
     HRESULT Next(int32_t flags);
     HRESULT Previous(int32_t flags);
     void DoPause();
