@@ -92,10 +92,7 @@ std::string TVEMOPlaylistItem::Describe() const {
 }
 
 TVEMOPlaylist::~TVEMOPlaylist() {
-    for (const TComPtr<TVEMOPlaylistItem>& item : items_) {
-        item->playlist_ = nullptr;
-        item->removed_ = true;
-    }
+    RemoveAll();
 }
 
 void* TVEMOPlaylist::FindInterface(const GUID& iid) {
@@ -168,6 +165,15 @@ void TVEMOPlaylist::Remove(int32_t index) {
     if (index < playingIndex_)
         --playingIndex_;
     playingIndex_ = std::min(playingIndex_, GetItemCount() - 1);
+}
+
+void TVEMOPlaylist::RemoveAll() {
+    for (const TComPtr<TVEMOPlaylistItem>& item : items_) {
+        item->playlist_ = nullptr;
+        item->removed_ = true;
+    }
+    items_.clear();
+    playingIndex_ = -1;
 }
 
 TVEMOPlaylistItem* TVEMOPlaylist::Item(int32_t index) const {
@@ -246,6 +252,19 @@ TVEMOPlaylist* TVEMOPlaylistManager::Add(const std::string& name, std::string id
     if (!active_)
         active_ = playlists_.back().Get();
     return playlists_.back().Get();
+}
+
+void TVEMOPlaylistManager::Remove(TVEMOPlaylist* playlist) {
+    const auto it =
+        std::find_if(playlists_.begin(), playlists_.end(),
+                     [&](const TComPtr<TVEMOPlaylist>& kept) { return kept.Get() == playlist; });
+    if (it == playlists_.end())
+        return;
+    const TComPtr<TVEMOPlaylist> removed = *it;
+    playlists_.erase(it);
+    removed->RemoveAll();
+    if (active_ == playlist)
+        active_ = playlists_.empty() ? nullptr : playlists_.front().Get();
 }
 
 TVEMOPlaylist* TVEMOPlaylistManager::FindByName(const std::string& name) const {

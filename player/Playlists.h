@@ -106,6 +106,8 @@ public:
     // The track stops answering its file name and playlist; the current index keeps
     // pointing at the same position (the next track), clamped to the new count.
     void Remove(int32_t index);
+    // Every track, as Remove does; the playlist has no current track then.
+    void RemoveAll();
     TVEMOPlaylistItem* Item(int32_t index) const;
     int32_t IndexOf(const TVEMOPlaylistItem* item) const;
     int32_t PlayingIndex() const { return playingIndex_; }
@@ -136,6 +138,11 @@ public:
     // created, so ids are the same on every run. The first playlist becomes the active one.
     // Raises EInvalidArgument for a name or id already in use.
     TVEMOPlaylist* Add(const std::string& name, std::string id = {});
+    // The playlist leaves the manager: its tracks are removed from it (they stop answering
+    // their file name, so queues holding them skip them), it is found by no identifier, and
+    // another playlist (the first) becomes the active one if it was. Those still holding
+    // the playlist keep a valid, empty object.
+    void Remove(TVEMOPlaylist* playlist);
     TVEMOPlaylist* FindByName(const std::string& name) const;
     TVEMOPlaylist* Active() const { return active_; }
     void SetActive(TVEMOPlaylist* playlist) { active_ = playlist; }

@@ -150,6 +150,13 @@ bool TVEMOPlayerProfile::ReadIndex() {
     settings_.language = root.value("language").toString().toStdString();
     settings_.volume = static_cast<float>(std::clamp(root.value("volume").toDouble(1), 0.0, 1.0));
     settings_.tab = root.value("tab").toInt(0);
+    const QJsonObject window = root.value("window").toObject();
+    settings_.geometry = window.value("geometry").toString().toStdString();
+    settings_.windowState = window.value("state").toString().toStdString();
+    const QJsonObject playing = root.value("playing").toObject();
+    settings_.playing.playlist = playing.value("playlist").toInt(-1);
+    settings_.playing.track = playing.value("track").toInt(-1);
+    settings_.playing.seconds = std::max(0.0, playing.value("seconds").toDouble(0));
     for (const QJsonValue& value : root.value("playlists").toArray()) {
         const QJsonObject entry = value.toObject();
         const std::string name = entry.value("name").toString().toStdString();
@@ -266,6 +273,36 @@ TVEMOPlaylist* TVEMOPlayerProfile::Open(const fs::path& source) {
     return playlist;
 }
 
+TVEMOPlaylist* TVEMOPlayerProfile::Create(const std::string& name) {
+    TVEMOPlaylist* playlist = AddPlaylist(name, {});
+    kept_.push_back(TKept{playlist, UniqueFileName(playlist->Name()), {}});
+    Save();
+    return playlist;
+}
+
+bool TVEMOPlayerProfile::Close(TVEMOPlaylist* playlist) {
+    const auto it = std::find_if(kept_.begin(), kept_.end(),
+                                 [&](const TKept& kept) { return kept.playlist == playlist; });
+    if (it == kept_.end())
+        return false;
+    const fs::path file = PlaylistFolder() / it->file;
+    const int index = static_cast<int>(it - kept_.begin());
+    kept_.erase(it);
+    if (settings_.playing.playlist == index)
+        settings_.playing = {};
+    else if (settings_.playing.playlist > index)
+        --settings_.playing.playlist;
+    core_.Playlists().Remove(playlist);
+    // The index first, so that it never lists a playlist whose file is gone.
+    Save();
+    std::error_code error;
+    fs::remove(file, error);
+    if (error)
+        errors_ << "vemo-player: cannot remove " << file.string() << ": " << error.message()
+                << '\n';
+    return true;
+}
+
 std::string TVEMOPlayerProfile::PlaylistText(TVEMOPlaylist& playlist) const {
     const fs::path folder = PlaylistFolder().lexically_normal();
     std::string text = "#EXTM3U\n#PLAYLIST:" + OneLine(playlist.Name()) + '\n';
@@ -301,6 +338,13 @@ std::string TVEMOPlayerProfile::IndexText() const {
     root["active"] = active;
     root["tab"] = settings_.tab;
     root["volume"] = static_cast<double>(settings_.volume);
+    if (!settings_.geometry.empty() || !settings_.windowState.empty())
+        root["window"] = QJsonObject{{"geometry", QString::fromStdString(settings_.geometry)},
+                                     {"state", QString::fromStdString(settings_.windowState)}};
+    if (settings_.playing.playlist >= 0)
+        root["playing"] = QJsonObject{{"playlist", settings_.playing.playlist},
+                                      {"track", settings_.playing.track},
+                                      {"seconds", settings_.playing.seconds}};
     if (!settings_.language.empty())
         root["language"] = QString::fromStdString(settings_.language);
     return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();

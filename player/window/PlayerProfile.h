@@ -30,10 +30,21 @@ public:
         std::string file;                  // the M3U file's name in the playlist folder
         std::filesystem::path source;      // the M3U file or folder it came from; may be empty
     };
+    // The track that was playing or paused when the player ended.
+    struct TPlaying {
+        int playlist = -1; // in Kept(); -1: none
+        int track = -1;
+        double seconds = 0; // its position
+    };
     struct TSettings {
         std::string language; // empty: none chosen in the window yet
         float volume = 1;     // 0 to 1
         int tab = 0;          // the tab shown, clamped to the playlists there are
+        // The window's size and place, and its toolbar and log dock, as Qt saves them
+        // (base64); empty: the defaults.
+        std::string geometry;
+        std::string windowState;
+        TPlaying playing;
     };
 
     // Holds the profile folder's lock while it lives, so that no second copy of the player
@@ -55,6 +66,11 @@ public:
     // answers its playlist unread. Raises EBRXFileError when the source cannot be read or is
     // a file of another kind.
     TVEMOPlaylist* Open(const std::filesystem::path& source);
+    // A new, empty kept playlist named after `name` (made unique), saved with the profile.
+    TVEMOPlaylist* Create(const std::string& name);
+    // Forgets the kept playlist: it leaves the core's playlist manager, its file in the
+    // playlist folder is removed and the profile saved. False when it is not kept here.
+    bool Close(TVEMOPlaylist* playlist);
     // Writes every playlist, then the index, each replacing its file atomically; false when a
     // write failed (reported). Playlist files no longer listed are left alone.
     bool Save();
