@@ -6,6 +6,7 @@ packages=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
     libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl1-mesa-dev libutfcpp-dev tzdata
+    libqt6dbus6 dbus-daemon # the player's desktop notifications, and a private bus in tests
 )
 
 missing=()

@@ -3,12 +3,14 @@
 
 #include "player/HostCore.h"
 #include "player/PluginLoader.h"
+#include "player/window/Desktop.h"
 #include "player/window/PlayerProfile.h"
 #include "player/window/PlayerWindow.h"
 #include "player/window/PowerControl.h"
 #include "player/window/TerminationSignals.h"
 
 #include "runtime/base/Exceptions.h"
+#include "runtime/base/Notices.h"
 #include "runtime/base/VirtualClock.h"
 #include "runtime/ui/QtTimerBackend.h"
 
@@ -20,10 +22,18 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The window player's own notices, in the "[Notices]" texts. Args: the path.
+constexpr const char* kNoticeSourceMissing = "PlaylistSourceMissing";
+constexpr const char* kNoticePluginFolderMissing = "PluginFolderMissing";
+
+} // namespace
+
 TVEMOPlayerSession::TVEMOPlayerSession(const TVEMOWindowOptions& options,
                                        std::unique_ptr<TVEMOPowerControl> power,
-                                       std::ostream& errors)
-    : errors_(errors), power_(std::move(power)) {
+                                       std::unique_ptr<TVEMODesktop> desktop, std::ostream& errors)
+    : errors_(errors), power_(std::move(power)), desktop_(std::move(desktop)) {
     core_ = std::make_unique<TVEMOHostCore>(TVEMOHostCore::TOptions{
         options.profile, options.languageFolder,
         options.language.value_or(TVEMOLocalizationService::kDefaultLanguage)});
@@ -39,22 +49,29 @@ TVEMOPlayerSession::TVEMOPlayerSession(const TVEMOWindowOptions& options,
         }
     }
     core_->Player().DoSetVolume(settings.volume);
-    for (const fs::path& source : options.open) {
-        try {
-            TVEMOPlaylist* playlist = profile_->Open(source);
-            for (size_t i = 0; i < profile_->Kept().size(); ++i)
-                if (profile_->Kept()[i].playlist == playlist)
-                    settings.tab = static_cast<int>(i);
-        } catch (const EBRXError& e) {
-            errors_ << "vemo-player: " << e.what() << '\n';
-        }
-    }
 
     window_ = std::make_unique<TVEMOPlayerWindow>(*core_, *profile_, options.languageFolder,
-                                                  power_.get(), errors_);
+                                                  power_.get(), desktop_.get(), errors_);
     core_->SetMainWindow(static_cast<QWidget*>(window_.get()));
+    std::error_code error;
+    for (const fs::path& source : options.open) {
+        if (fs::exists(source, error))
+            window_->OpenSource(source);
+        else
+            window_->ShowNotice({kNoticeSourceMissing,
+                                 {source.string()},
+                                 "the playlist or folder " + source.string() +
+                                     " given on the command line does not exist"});
+    }
     loader_ = std::make_unique<TVEMOPluginLoader>(*core_, errors_);
-    loader_->LoadFolder(options.pluginFolder);
+    if (fs::is_directory(options.pluginFolder, error))
+        loader_->LoadFolder(options.pluginFolder);
+    else
+        window_->ShowNotice({kNoticePluginFolderMissing,
+                             {options.pluginFolder.string()},
+                             "the plug-in folder " + options.pluginFolder.string() +
+                                 " does not exist: no plug-in is loaded, no task runs",
+                             true});
     std::vector<TVEMOPlayerWindow::TPlugin> plugins;
     const std::vector<std::string> names = loader_->Names();
     for (size_t i = 0; i < names.size(); ++i) {
@@ -69,8 +86,7 @@ TVEMOPlayerSession::TVEMOPlayerSession(const TVEMOWindowOptions& options,
 TVEMOPlayerSession::~TVEMOPlayerSession() {
     window_->SetPlugins({});
     loader_->UnloadAll();
-    profile_->Settings().volume = core_->Player().Volume();
-    profile_->Save();
+    window_->SaveProfile();
     core_->SetMainWindow(nullptr);
     window_.reset();
 }
@@ -93,13 +109,15 @@ int RunPlayerWindow(int argc, char* argv[], const TVEMOWindowOptions& options) {
 #endif
     QApplication application(argc, argv);
     QApplication::setApplicationName("vemo-player");
+    // The player ends when its window says so (closing may only hide it to the tray).
+    QApplication::setQuitOnLastWindowClosed(false);
     QuitOnTermination(application);
     SetTimerBackend(std::make_unique<TBRXQtTimerBackend>());
     int status = 0;
     try {
         TVEMOPlayerSession session(
             options, options.allowPower ? std::make_unique<TVEMOSystemPowerControl>() : nullptr,
-            std::cerr);
+            MakeSystemDesktop(), std::cerr);
         QObject::connect(&session.Window(), &TVEMOPlayerWindow::closed, &application,
                          &QCoreApplication::quit, Qt::QueuedConnection);
         session.Window().show();

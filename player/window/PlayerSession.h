@@ -12,6 +12,7 @@
 class TVEMOHostCore;
 class TVEMOPlayerProfile;
 class TVEMOPlayerWindow;
+class TVEMODesktop;
 class TVEMOPluginLoader;
 class TVEMOPowerControl;
 
@@ -28,12 +29,14 @@ class TVEMOPlayerSession {
 public:
     // Uses the runtime's timer backend as it finds it: install the clock before. Builds the
     // host on the profile folder, reads the kept playlists (laying down the default ones at
-    // the first start), opens `options.open` (a source that does not read is reported and
-    // skipped; the last one opened is shown), builds the window, then loads the plug-ins.
-    // `power` carries out power requests (null: none is). Raises EBRXError when the profile
-    // folder cannot be made or the language asked for does not read.
+    // the first start), builds the window, opens `options.open` (a source that does not
+    // read is told as a notice and skipped; the last one opened is shown), then loads the
+    // plug-ins (a plug-in folder that does not exist is told as an urgent notice). `power`
+    // carries out power requests (null: none is); `desktop` offers the tray and the
+    // notification service (null: neither). Raises EBRXError when the profile folder
+    // cannot be made or the language asked for does not read.
     TVEMOPlayerSession(const TVEMOWindowOptions& options, std::unique_ptr<TVEMOPowerControl> power,
-                       std::ostream& errors);
+                       std::unique_ptr<TVEMODesktop> desktop, std::ostream& errors);
     // Unloads the plug-ins while the window, their dialogs' parent, is still there, saves
     // the profile, then lets go of the window and the host.
     ~TVEMOPlayerSession();
@@ -48,6 +51,7 @@ public:
 private:
     std::ostream& errors_;
     std::unique_ptr<TVEMOPowerControl> power_;
+    std::unique_ptr<TVEMODesktop> desktop_;
     std::unique_ptr<TVEMOHostCore> core_;
     std::unique_ptr<TVEMOPlayerProfile> profile_;
     std::unique_ptr<TVEMOPlayerWindow> window_;
@@ -57,7 +61,7 @@ private:
 // $XDG_CONFIG_HOME/vemo-player, or ~/.config/vemo-player when it is not set.
 std::filesystem::path DefaultProfileFolder();
 
-// Runs the player with its window on the real clock (the Qt timer backend) until the window
-// closes. Answers the exit status: 0, or 2 when there is no display or the session cannot
-// start (the reason is on standard error).
+// Runs the player with its window on the real clock (the Qt timer backend), on the system's
+// desktop, until the player is quit. Answers the exit status: 0, or 2 when there is no display or
+// the session cannot start (the reason is on standard error).
 int RunPlayerWindow(int argc, char* argv[], const TVEMOWindowOptions& options);

@@ -3,8 +3,40 @@
 
 #include "player/Localization.h"
 
+#include "runtime/base/Notices.h"
+
+#include <QStringList>
+
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+
+namespace {
+
+constexpr QChar kEllipsis(0x2026);
+
+// "%1" .. "%9" of `pattern` replaced by `args` in one pass, so that an argument's own "%1"
+// stays as it is; a number without an argument stays too.
+QString Substitute(const QString& pattern, const QStringList& args) {
+    QString text;
+    text.reserve(pattern.size());
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == QLatin1Char('%') && i + 1 < pattern.size() && pattern[i + 1] >= QLatin1Char('1') &&
+            pattern[i + 1] <= QLatin1Char('9')) {
+            const int n = pattern[i + 1].digitValue();
+            if (n <= args.size()) {
+                text += args[n - 1];
+                ++i;
+                continue;
+            }
+        }
+        text += c;
+    }
+    return text;
+}
+
+} // namespace
 
 QString TVEMOPlayerTexts::Get(const char* key) const {
     const std::string path = std::string(kSection) + '\\' + key;
@@ -13,6 +45,17 @@ QString TVEMOPlayerTexts::Get(const char* key) const {
     if (missing_.insert(key).second)
         std::cerr << "vemo-player: no text for " << path << '\n';
     return QString::fromLatin1(key);
+}
+
+QString TVEMOPlayerTexts::Notice(const TBRXNotice& notice) const {
+    const std::optional<std::string> pattern =
+        localization_.Lookup(std::string(kNoticeSection) + '\\' + notice.key);
+    if (!pattern)
+        return QString::fromStdString(notice.text);
+    QStringList args;
+    for (const std::string& arg : notice.args)
+        args << QString::fromStdString(arg);
+    return Substitute(QString::fromStdString(*pattern), args);
 }
 
 QString TVEMOPlayerTexts::FormatLength(double seconds) {
@@ -35,4 +78,36 @@ QString TVEMOPlayerTexts::FormatTimeLeft(int64_t seconds) {
         .arg(seconds / 3600)
         .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString TVEMOPlayerTexts::FormatCountdown(int64_t seconds) const {
+    constexpr int64_t kDay = 86400;
+    if (seconds < kDay)
+        return FormatTimeLeft(seconds);
+    const QString time = QStringLiteral("%1:%2:%3")
+                             .arg(seconds / 3600 % 24, 2, 10, QLatin1Char('0'))
+                             .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                             .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return Substitute(Get("CountdownDays"), {QString::number(seconds / kDay), time});
+}
+
+QString TVEMOPlayerTexts::Shortened(std::string_view utf8, int maxChars) {
+    // A UTF-16 unit takes at least one byte; one more character tells whether it was cut.
+    const size_t keep = static_cast<size_t>(std::max(maxChars, 1)) * 4 + 4;
+    if (utf8.size() > keep) {
+        size_t end = keep;
+        while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+            --end; // back to the first byte of a character
+        utf8 = utf8.substr(0, end);
+    }
+    return Shortened(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())), maxChars);
+}
+
+QString TVEMOPlayerTexts::Shortened(const QString& text, int maxChars) {
+    if (text.size() <= maxChars)
+        return text;
+    qsizetype end = std::max(maxChars - 1, 0);
+    if (end > 0 && text[end - 1].isHighSurrogate())
+        --end;
+    return text.left(end) + kEllipsis;
 }

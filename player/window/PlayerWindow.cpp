@@ -2,32 +2,41 @@
 #include "player/window/PlayerWindow.h"
 
 #include "player/HostCore.h"
+#include "player/PlaylistFiles.h"
+#include "player/window/Desktop.h"
+#include "player/window/ElidedLabel.h"
+#include "player/window/EventLog.h"
 #include "player/window/PlayerProfile.h"
 #include "player/window/PlaylistModel.h"
 #include "player/window/PowerControl.h"
 
-#include "runtime/base/DateUtils.h"
 #include "runtime/base/Exceptions.h"
+#include "runtime/base/Notices.h"
 
+#include <QAbstractButton>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
-#include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +48,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int64_t kTimerMs = 250;
-constexpr int kVolumeStep = 5; // percent per key press
+constexpr int kVolumeStep = 5;     // percent per key press
+constexpr int kTitleChars = 200;   // of a track's title in the window's title
+constexpr int kNameChars = 200;    // of a task's or a track's name in a status text
+constexpr int kTabChars = 60;      // of a playlist's name on its tab
+constexpr int kNoticeChars = 2000; // of a notice in the message box
 
 // Sees every message that passes the host's dispatcher, for the window.
 class TWindowHook : public TVEMOComObject<IVEMOMessageHook> {
@@ -59,8 +72,19 @@ private:
     std::function<void(uint32_t, int32_t)> onMessage_;
 };
 
-// The two icons the style has no standard one for: a clock face for the scheduler and a
-// red dot for radio capture.
+// A click on the position bar jumps there (and goes on as a drag) instead of paging.
+class TJumpingSliderStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_Slider_AbsoluteSetButtons)
+            return Qt::LeftButton;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// The two icons the style has no standard one for: a clock face for the scheduler (also the
+// player's own icon) and a red dot for radio capture.
 QIcon ClockIcon() {
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
@@ -89,24 +113,49 @@ QString PlainText(QString caption) {
     return caption.remove(QLatin1Char('&'));
 }
 
+// Every key of the action, as the desktop writes them.
+QString KeysOf(const QAction* action) {
+    QStringList keys;
+    for (const QKeySequence& key : action->shortcuts())
+        keys << key.toString(QKeySequence::NativeText);
+    return keys.join(QStringLiteral(", "));
+}
+
+QString WithKeys(const QString& text, const QString& keys) {
+    return keys.isEmpty() ? text : text + QStringLiteral(" (") + keys + QLatin1Char(')');
+}
+
+QString TrackTitle(const TVEMOPlaylistItem& track) {
+    return TVEMOPlayerTexts::Shortened(
+        track.Title().empty() ? track.FileName().stem().string() : track.Title(), kNameChars);
+}
+
+int Percent(float volume) {
+    return static_cast<int>(std::lround(volume * 100));
+}
+
 } // namespace
 
 TVEMOPlayerWindow::TVEMOPlayerWindow(TVEMOHostCore& core, TVEMOPlayerProfile& profile,
                                      const fs::path& languageFolder, TVEMOPowerControl* power,
-                                     std::ostream& errors, QWidget* parent)
+                                     TVEMODesktop* desktop, std::ostream& errors, QWidget* parent)
     : QMainWindow(parent), core_(core), profile_(profile), languageFolder_(languageFolder),
-      power_(power), errors_(errors), texts_(core.Localization()),
+      power_(power), desktop_(desktop), errors_(errors), texts_(core.Localization()),
       timer_(kTimerMs, [this] { OnTimer(); }) {
     setObjectName("PlayerWindow");
+    setWindowIcon(ClockIcon());
+    setAcceptDrops(true);
     BuildActions();
     BuildCentral();
     BuildMenus();
     BuildToolBar();
     BuildStatusBar();
     BuildLanguageMenu();
+    if (desktop_ && desktop_->HasTray())
+        BuildTray();
+    SetTabOrder();
 
-    core_.Log().SetSink(
-        [this](const std::string& line) { WriteLog(QString::fromStdString(line)); });
+    BRXSetNoticeSink([this](const TBRXNotice& notice) { ShowNotice(notice); });
     nearestTaskMessage_ = core_.Dispatcher().RegisterName(VEMO_MSG_NAME_NEAREST_TASK);
     hook_.Reset(MakeComObject<TWindowHook>([this](uint32_t message, int32_t param1) {
                     OnHostMessage(message, param1);
@@ -114,18 +163,27 @@ TVEMOPlayerWindow::TVEMOPlayerWindow(TVEMOHostCore& core, TVEMOPlayerProfile& pr
     core_.Dispatcher().AddHostHook(hook_.Get());
 
     Retranslate();
+    loggedVolume_ = core_.Player().Volume();
     ShowVolume();
     ShowState();
     ShowRadioCapture();
     RefreshCommands();
-    resize(760, 520);
+    RestoreLayout();
+    RestorePlaying();
     timer_.SetEnabled(true);
 }
 
 TVEMOPlayerWindow::~TVEMOPlayerWindow() {
     timer_.SetEnabled(false);
+    BRXSetNoticeSink({});
     core_.Dispatcher().RemoveHook(hook_.Get());
-    core_.Log().SetSink(nullptr);
+}
+
+QSize TVEMOPlayerWindow::DefaultSize(const QSize& available) {
+    // Room for the playlist and the log on a usual screen; never more than most of a small
+    // or highly scaled one.
+    return QSize(760, 560).boundedTo(
+        QSize(available.width() * 9 / 10, available.height() * 85 / 100));
 }
 
 QAction* TVEMOPlayerWindow::MakeAction(const char* name, const QIcon& icon,
@@ -142,6 +200,7 @@ void TVEMOPlayerWindow::BuildActions() {
                                  {QKeySequence::Open});
     acOpenFolder_ = MakeAction("acOpenFolder", style->standardIcon(QStyle::SP_DirOpenIcon),
                                {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)});
+    acClosePlaylist_ = MakeAction("acClosePlaylist", QIcon(), {QKeySequence(Qt::CTRL | Qt::Key_W)});
     acRemoveTracks_ = MakeAction("acRemoveTracks", QIcon(), {QKeySequence::Delete});
     acQuit_ = MakeAction("acQuit", QIcon(), {QKeySequence(Qt::CTRL | Qt::Key_Q)});
     acPlay_ = MakeAction("acPlay", style->standardIcon(QStyle::SP_MediaPlay),
@@ -159,6 +218,9 @@ void TVEMOPlayerWindow::BuildActions() {
                    {QKeySequence(Qt::CTRL | Qt::Key_Left), QKeySequence(Qt::Key_MediaPrevious)});
     acNext_ = MakeAction("acNext", style->standardIcon(QStyle::SP_MediaSkipForward),
                          {QKeySequence(Qt::CTRL | Qt::Key_Right), QKeySequence(Qt::Key_MediaNext)});
+    acSeekBack_ = MakeAction("acSeekBack", QIcon(), {QKeySequence(Qt::SHIFT | Qt::Key_Left)});
+    acSeekForward_ =
+        MakeAction("acSeekForward", QIcon(), {QKeySequence(Qt::SHIFT | Qt::Key_Right)});
     acStopAfterTrack_ = MakeAction("acStopAfterTrack", QIcon(), {});
     acStopAfterTrack_->setCheckable(true);
     acVolumeUp_ = MakeAction("acVolumeUp", QIcon(), {QKeySequence(Qt::CTRL | Qt::Key_Up)});
@@ -170,11 +232,14 @@ void TVEMOPlayerWindow::BuildActions() {
         MakeAction("acRadioCapture", RecordIcon(), {QKeySequence(Qt::CTRL | Qt::Key_R)});
     acRadioCapture_->setCheckable(true);
     acAbout_ = MakeAction("acAbout", QIcon(), {});
+    acShowWindow_ = MakeAction("acShowWindow", QIcon(), {});
 
     connect(acOpenPlaylist_, &QAction::triggered, this, &TVEMOPlayerWindow::OpenPlaylist);
     connect(acOpenFolder_, &QAction::triggered, this, &TVEMOPlayerWindow::OpenFolder);
+    connect(acClosePlaylist_, &QAction::triggered, this,
+            [this] { ClosePlaylist(tabWidget_->currentIndex()); });
     connect(acRemoveTracks_, &QAction::triggered, this, &TVEMOPlayerWindow::RemoveTracks);
-    connect(acQuit_, &QAction::triggered, this, &QWidget::close);
+    connect(acQuit_, &QAction::triggered, this, &TVEMOPlayerWindow::Quit);
     connect(acPlay_, &QAction::triggered, this, &TVEMOPlayerWindow::Play);
     connect(acPause_, &QAction::triggered, this, [this] { core_.Player().DoPause(); });
     connect(acPlayPause_, &QAction::triggered, this, &TVEMOPlayerWindow::PlayPause);
@@ -183,6 +248,8 @@ void TVEMOPlayerWindow::BuildActions() {
             [this] { core_.Player().Previous(VEMO_QUEUE_FLAG_USER); });
     connect(acNext_, &QAction::triggered, this,
             [this] { core_.Player().Next(VEMO_QUEUE_FLAG_USER); });
+    connect(acSeekBack_, &QAction::triggered, this, [this] { SeekBy(-kSeekStepSeconds); });
+    connect(acSeekForward_, &QAction::triggered, this, [this] { SeekBy(kSeekStepSeconds); });
     connect(acStopAfterTrack_, &QAction::toggled, this,
             [this](bool on) { core_.Player().SetStopAfterTrack(on); });
     connect(acVolumeUp_, &QAction::triggered, this, [this] { ChangeVolume(kVolumeStep); });
@@ -193,11 +260,12 @@ void TVEMOPlayerWindow::BuildActions() {
     connect(acRadioCapture_, &QAction::toggled, this,
             [this](bool on) { core_.SetRadioCapture(on); });
     connect(acAbout_, &QAction::triggered, this, &TVEMOPlayerWindow::ShowAbout);
+    connect(acShowWindow_, &QAction::triggered, this, &TVEMOPlayerWindow::ShowWindow);
 }
 
 void TVEMOPlayerWindow::BuildMenus() {
     fileMenu_ = menuBar()->addMenu(QString());
-    fileMenu_->addActions({acOpenPlaylist_, acOpenFolder_});
+    fileMenu_->addActions({acOpenPlaylist_, acOpenFolder_, acClosePlaylist_});
     fileMenu_->addSeparator();
     fileMenu_->addAction(acRemoveTracks_);
     fileMenu_->addSeparator();
@@ -206,7 +274,8 @@ void TVEMOPlayerWindow::BuildMenus() {
     playbackMenu_ = menuBar()->addMenu(QString());
     playbackMenu_->addActions({acPlayPause_, acPlay_, acPause_, acStop_});
     playbackMenu_->addSeparator();
-    playbackMenu_->addActions({acPrevious_, acNext_, acStopAfterTrack_});
+    playbackMenu_->addActions({acPrevious_, acNext_, acSeekBack_, acSeekForward_});
+    playbackMenu_->addAction(acStopAfterTrack_);
     playbackMenu_->addSeparator();
     playbackMenu_->addActions({acVolumeUp_, acVolumeDown_, acMute_});
 
@@ -235,10 +304,21 @@ void TVEMOPlayerWindow::BuildToolBar() {
 
     position_ = new QSlider(Qt::Horizontal);
     position_->setObjectName("slPosition");
-    // The simulated player cannot jump inside a track: the bar only shows where it is.
-    position_->setFocusPolicy(Qt::NoFocus);
-    position_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* jumping = new TJumpingSliderStyle;
+    jumping->setParent(position_);
+    position_->setStyle(jumping);
+    position_->setFocusPolicy(Qt::StrongFocus);
+    position_->setSingleStep(kSeekStepSeconds);
+    position_->setPageStep(6 * kSeekStepSeconds);
     position_->setMinimumWidth(160);
+    // A click or a key seeks at once; a drag shows where it would go and seeks when let go.
+    connect(position_, &QAbstractSlider::actionTriggered, this, [this](int) {
+        if (!position_->isSliderDown())
+            SeekTo(position_->sliderPosition());
+    });
+    connect(position_, &QAbstractSlider::sliderReleased, this,
+            [this] { SeekTo(position_->sliderPosition()); });
+    connect(position_, &QAbstractSlider::sliderMoved, this, [this](int) { ShowPosition(); });
     positionLabel_ = new QLabel;
     positionLabel_->setObjectName("lbPosition");
     positionLabel_->setMinimumWidth(
@@ -254,6 +334,7 @@ void TVEMOPlayerWindow::BuildToolBar() {
     volume_->setRange(0, 100);
     volume_->setPageStep(10);
     volume_->setMaximumWidth(120);
+    volume_->setFocusPolicy(Qt::StrongFocus);
     volumeLabel_ = new QLabel;
     volumeLabel_->setObjectName("lbVolume");
     volumeLabel_->setMinimumWidth(volumeLabel_->fontMetrics().horizontalAdvance("100 %"));
@@ -270,17 +351,25 @@ void TVEMOPlayerWindow::BuildCentral() {
     tabWidget_ = new QTabWidget;
     tabWidget_->setObjectName("tabPlaylists");
     tabWidget_->setDocumentMode(true);
+    tabWidget_->setTabsClosable(true);
+    tabWidget_->setMovable(false);
     setCentralWidget(tabWidget_);
+    // One pass, and the shown tab chosen once: each choice lays out the tabs again.
     for (const TVEMOPlayerProfile::TKept& kept : profile_.Kept())
-        ShowPlaylist(kept.playlist);
+        AddTab(kept.playlist);
     tabWidget_->setCurrentIndex(profile_.Settings().tab);
     connect(tabWidget_, &QTabWidget::currentChanged, this,
             [this](int index) { profile_.Settings().tab = std::max(0, index); });
+    connect(tabWidget_, &QTabWidget::tabCloseRequested, this, &TVEMOPlayerWindow::ClosePlaylist);
 
-    log_ = new QPlainTextEdit;
+    log_ = new TVEMOEventLog;
     log_->setObjectName("edEventLog");
-    log_->setReadOnly(true);
-    log_->setMaximumBlockCount(2000);
+    log_->setAcceptDrops(false); // drops go to the window
+    log_->SetVolumeTexts({[this](int percent) { return texts_.Get("LogVolume").arg(percent); },
+                          [this](int percent) { return texts_.Get("LogFadeStarted").arg(percent); },
+                          [this](int percent) {
+                              return texts_.Get("LogFadeEnded").arg(percent);
+                          }});
     logDock_ = new QDockWidget;
     logDock_->setObjectName("dkEventLog");
     logDock_->setWidget(log_);
@@ -293,14 +382,18 @@ void TVEMOPlayerWindow::BuildCentral() {
 }
 
 void TVEMOPlayerWindow::BuildStatusBar() {
-    stateLabel_ = new QLabel;
+    stateLabel_ = new TVEMOElidedLabel;
     stateLabel_->setObjectName("lbState");
+    noticeLabel_ = new TVEMOElidedLabel;
+    noticeLabel_->setObjectName("lbNotice");
+    noticeLabel_->hide();
     radioLabel_ = new QLabel;
     radioLabel_->setObjectName("lbRadioCapture");
-    nearestTaskLabel_ = new QLabel;
+    nearestTaskLabel_ = new TVEMOElidedLabel;
     nearestTaskLabel_->setObjectName("lbNearestTask");
     nearestTaskLabel_->hide();
     statusBar()->addWidget(stateLabel_, 1);
+    statusBar()->addWidget(noticeLabel_, 2);
     statusBar()->addPermanentWidget(radioLabel_);
     statusBar()->addPermanentWidget(nearestTaskLabel_);
 }
@@ -335,17 +428,68 @@ void TVEMOPlayerWindow::BuildLanguageMenu() {
     }
 }
 
+void TVEMOPlayerWindow::BuildTray() {
+    trayMenu_ = new QMenu(this);
+    trayMenu_->setObjectName("pmTray");
+    trayMenu_->addAction(acShowWindow_);
+    trayMenu_->addSeparator();
+    trayMenu_->addActions({acPlayPause_, acScheduler_});
+    trayMenu_->addSeparator();
+    trayMenu_->addAction(acQuit_);
+    tray_ = new QSystemTrayIcon(ClockIcon(), this);
+    tray_->setObjectName("trayIcon");
+    tray_->setContextMenu(trayMenu_);
+    connect(tray_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                    ShowWindow();
+            });
+    tray_->show();
+}
+
+void TVEMOPlayerWindow::SetTabOrder() {
+    // The playlist, then the transport's two bars; the log last.
+    setTabOrder(tabWidget_, position_);
+    setTabOrder(position_, volume_);
+    setTabOrder(volume_, log_);
+}
+
+void TVEMOPlayerWindow::RestoreLayout() {
+    const TVEMOPlayerProfile::TSettings& settings = profile_.Settings();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    resize(DefaultSize(screen ? screen->availableGeometry().size() : QSize(1024, 768)));
+    if (!settings.geometry.empty())
+        restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(settings.geometry)));
+    if (!settings.windowState.empty())
+        restoreState(QByteArray::fromBase64(QByteArray::fromStdString(settings.windowState)));
+}
+
+void TVEMOPlayerWindow::RestorePlaying() {
+    const TVEMOPlayerProfile::TPlaying playing = profile_.Settings().playing;
+    const std::vector<TVEMOPlayerProfile::TKept>& kept = profile_.Kept();
+    if (playing.playlist < 0 || playing.playlist >= static_cast<int>(kept.size()))
+        return;
+    TVEMOPlaylist* playlist = kept[static_cast<size_t>(playing.playlist)].playlist;
+    TVEMOPlaylistItem* track = playlist->Item(playing.track);
+    if (!track)
+        return;
+    TVEMOPlayer& player = core_.Player();
+    core_.Playlists().SetActive(playlist);
+    if (VEMOSucceeded(player.Select(track, playing.seconds)))
+        player.DoPause();
+}
+
 void TVEMOPlayerWindow::Retranslate() {
     const auto caption = [this](QAction* action) {
         action->setText(texts_.Get(action->objectName().toLatin1().constData()));
-        const QString keys = action->shortcut().toString(QKeySequence::NativeText);
-        action->setToolTip(keys.isEmpty() ? PlainText(action->text())
-                                          : PlainText(action->text()) + " (" + keys + ')');
+        action->setToolTip(WithKeys(PlainText(action->text()), KeysOf(action)));
     };
     for (QAction* action :
-         {acOpenPlaylist_, acOpenFolder_, acRemoveTracks_, acQuit_, acPlay_, acPause_, acPlayPause_,
-          acStop_, acPrevious_, acNext_, acStopAfterTrack_, acVolumeUp_, acVolumeDown_, acMute_,
-          acScheduler_, acRadioCapture_, acAbout_})
+         {acOpenPlaylist_, acOpenFolder_, acClosePlaylist_, acRemoveTracks_,   acQuit_,
+          acPlay_,         acPause_,      acPlayPause_,     acStop_,           acPrevious_,
+          acNext_,         acSeekBack_,   acSeekForward_,   acStopAfterTrack_, acVolumeUp_,
+          acVolumeDown_,   acMute_,       acScheduler_,     acRadioCapture_,   acAbout_,
+          acShowWindow_})
         caption(action);
     fileMenu_->setTitle(texts_.Get("miFile"));
     playbackMenu_->setTitle(texts_.Get("miPlayback"));
@@ -355,12 +499,31 @@ void TVEMOPlayerWindow::Retranslate() {
     languageMenu_->setTitle(texts_.Get("miLanguage"));
     helpMenu_->setTitle(texts_.Get("miHelp"));
     toolBar_->setWindowTitle(texts_.Get("tbTransport"));
-    position_->setToolTip(texts_.Get("slPosition"));
-    volume_->setToolTip(texts_.Get("slVolume"));
+    // The bars have no visible label: their names are for screen readers, their tool tips
+    // tell the keys.
+    position_->setAccessibleName(texts_.Get("slPosition"));
+    position_->setToolTip(
+        WithKeys(texts_.Get("slPosition"),
+                 KeysOf(acSeekBack_) + QStringLiteral(", ") + KeysOf(acSeekForward_)));
+    volume_->setAccessibleName(texts_.Get("slVolume"));
+    volume_->setToolTip(
+        WithKeys(texts_.Get("slVolume"),
+                 KeysOf(acVolumeUp_) + QStringLiteral(", ") + KeysOf(acVolumeDown_)));
+    positionLabel_->setAccessibleName(texts_.Get("lbPositionName"));
+    volumeLabel_->setAccessibleName(texts_.Get("slVolume"));
+    tabWidget_->setAccessibleName(texts_.Get("tabPlaylists"));
+    tabWidget_->tabBar()->setAccessibleName(texts_.Get("tabPlaylists"));
+    stateLabel_->setAccessibleName(texts_.Get("lbStateName"));
+    noticeLabel_->setAccessibleName(texts_.Get("lbNoticeName"));
+    nearestTaskLabel_->setAccessibleName(texts_.Get("lbNearestTaskName"));
     logDock_->setWindowTitle(texts_.Get("dkEventLog")); // also the text of acEventLog
+    log_->setAccessibleName(texts_.Get("dkEventLog"));
+    acEventLog_->setToolTip(WithKeys(texts_.Get("dkEventLog"), KeysOf(acEventLog_)));
     radioLabel_->setText(texts_.Get("lbRadioCapture"));
-    for (const TTab& tab : tabs_)
-        tab.model->Retranslate();
+    for (int i = 0; i < static_cast<int>(tabs_.size()); ++i)
+        RetranslateTab(i);
+    if (trayMenu_)
+        trayMenu_->setTitle(texts_.Get("Caption"));
     BuildPluginMenu();
     for (QAction* action : languageGroup_->actions())
         action->setChecked(action->data().toString().toStdString() ==
@@ -370,9 +533,28 @@ void TVEMOPlayerWindow::Retranslate() {
     ShowNearestTask();
 }
 
+void TVEMOPlayerWindow::RetranslateTab(int index) {
+    TTab& tab = tabs_[static_cast<size_t>(index)];
+    tab.model->Retranslate();
+    const QString name = TVEMOPlayerTexts::Shortened(tab.model->Playlist().Name(), 100);
+    tab.view->setAccessibleName(texts_.Get("tvPlaylistName").arg(name));
+    QTabBar* bar = tabWidget_->tabBar();
+    for (QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide})
+        if (QWidget* button = bar->tabButton(index, side)) {
+            const QString text = texts_.Get("btnClosePlaylist").arg(name);
+            button->setAccessibleName(text);
+            button->setToolTip(WithKeys(text, KeysOf(acClosePlaylist_)));
+        }
+}
+
 void TVEMOPlayerWindow::SetPlugins(std::vector<TPlugin> plugins) {
     plugins_ = std::move(plugins);
     BuildPluginMenu();
+    QStringList names;
+    for (const TPlugin& plugin : plugins_)
+        names << plugin.name;
+    if (!names.isEmpty())
+        log_->Write(texts_.Get("LogPluginsLoaded").arg(names.join(QStringLiteral(", "))));
 }
 
 void TVEMOPlayerWindow::BuildPluginMenu() {
@@ -399,14 +581,7 @@ void TVEMOPlayerWindow::RefreshCommands() {
     acScheduler_->setEnabled(core_.IsCommandHandled(VEMO_MSG_CMD_SCHEDULER));
 }
 
-void TVEMOPlayerWindow::ShowPlaylist(TVEMOPlaylist* playlist) {
-    for (size_t i = 0; i < tabs_.size(); ++i)
-        if (&tabs_[i].model->Playlist() == playlist) {
-            tabWidget_->setCurrentIndex(static_cast<int>(i));
-            return;
-        }
-    if (!playlist)
-        return;
+int TVEMOPlayerWindow::AddTab(TVEMOPlaylist* playlist) {
     auto* view = new QTableView;
     auto* model = new TVEMOPlaylistModel(*playlist, core_.Player(), texts_, view);
     view->setObjectName("tvPlaylist");
@@ -417,6 +592,7 @@ void TVEMOPlayerWindow::ShowPlaylist(TVEMOPlaylist* playlist) {
     view->setShowGrid(false);
     view->setAlternatingRowColors(true);
     view->setWordWrap(false);
+    view->setTabKeyNavigation(false); // Tab goes on to the transport
     view->verticalHeader()->hide();
     view->horizontalHeader()->setSectionResizeMode(TVEMOPlaylistModel::kTitle,
                                                    QHeaderView::Stretch);
@@ -430,7 +606,37 @@ void TVEMOPlayerWindow::ShowPlaylist(TVEMOPlaylist* playlist) {
             if (tab.model == model)
                 PlayTrack(tab, index.row());
     });
-    tabWidget_->setCurrentIndex(tabWidget_->addTab(view, QString::fromStdString(playlist->Name())));
+    const int index =
+        tabWidget_->addTab(view, TVEMOPlayerTexts::Shortened(playlist->Name(), kTabChars));
+    tabWidget_->tabBar()->setTabToolTip(
+        index, TVEMOPlayerTexts::Shortened(playlist->Name(), TVEMOElidedLabel::kMaxChars));
+    if (fileMenu_) // the texts are set at the end of the construction
+        RetranslateTab(index);
+    return index;
+}
+
+void TVEMOPlayerWindow::ShowPlaylist(TVEMOPlaylist* playlist) {
+    for (size_t i = 0; i < tabs_.size(); ++i)
+        if (&tabs_[i].model->Playlist() == playlist) {
+            tabWidget_->setCurrentIndex(static_cast<int>(i));
+            return;
+        }
+    if (playlist)
+        tabWidget_->setCurrentIndex(AddTab(playlist));
+}
+
+void TVEMOPlayerWindow::ClosePlaylist(int index) {
+    if (index < 0 || index >= static_cast<int>(tabs_.size()))
+        return;
+    const TTab tab = tabs_[static_cast<size_t>(index)];
+    TVEMOPlaylist* playlist = &tab.model->Playlist();
+    const QString name = QString::fromStdString(playlist->Name());
+    tabs_.erase(tabs_.begin() + index);
+    tabWidget_->removeTab(index);
+    delete tab.view; // its model reads the playlist, which goes next
+    profile_.Close(playlist);
+    log_->Write(texts_.Get("LogPlaylistClosed").arg(name));
+    ShowState();
 }
 
 void TVEMOPlayerWindow::OnHostMessage(uint32_t message, int32_t param1) {
@@ -440,16 +646,31 @@ void TVEMOPlayerWindow::OnHostMessage(uint32_t message, int32_t param1) {
             RefreshCommands();
         break;
     case VEMO_MSG_EVENT_STREAM_START:
+        resumePending_ = false;
+        LogTrackStarted();
+        RefreshTabs();
+        ShowState();
+        ShowPosition();
+        break;
     case VEMO_MSG_EVENT_PLAYER_STATE:
+        LogState(param1);
         RefreshTabs();
         ShowState();
         ShowPosition();
         break;
     case VEMO_MSG_EVENT_PROPERTY_VALUE:
-        if (param1 == static_cast<int32_t>(VEMO_MSG_PROPERTY_VOLUME))
+        if (param1 == static_cast<int32_t>(VEMO_MSG_PROPERTY_VOLUME)) {
+            // Every step counts, also those too small to change the percent shown: a fade
+            // of 100 ms steps is one run.
+            const float volume = core_.Player().Volume();
+            if (volume != loggedVolume_)
+                log_->VolumeChanged(Percent(loggedVolume_), Percent(volume), volumeByWindow_);
+            loggedVolume_ = volume;
             ShowVolume();
-        else if (param1 == static_cast<int32_t>(VEMO_MSG_PROPERTY_RADIOCAP))
+        } else if (param1 == static_cast<int32_t>(VEMO_MSG_PROPERTY_RADIOCAP)) {
             ShowRadioCapture();
+            log_->Write(texts_.Get(core_.RadioCapture() ? "LogRadioOn" : "LogRadioOff"));
+        }
         break;
     case VEMO_MSG_EVENT_LANGUAGE:
         Retranslate();
@@ -461,11 +682,55 @@ void TVEMOPlayerWindow::OnHostMessage(uint32_t message, int32_t param1) {
     }
 }
 
+void TVEMOPlayerWindow::LogTrackStarted() {
+    const TVEMOPlaylistItem* track = core_.Player().Current();
+    if (!track)
+        return;
+    // A track that goes on where it was (a scheduled playback returning to it) says where.
+    const QString at = TVEMOPlayerTexts::FormatLength(std::floor(core_.Player().PositionSeconds()));
+    if (TVEMOPlaylist* playlist = track->Playlist()) {
+        const QString name = TVEMOPlayerTexts::Shortened(playlist->Name(), 100);
+        const QString number = QString::number(playlist->IndexOf(track) + 1);
+        const QString count = QString::number(playlist->GetItemCount());
+        log_->Write(
+            at.isEmpty()
+                ? texts_.Get("LogTrackStarted").arg(TrackTitle(*track), name, number, count)
+                : texts_.Get("LogTrackStartedAt").arg(TrackTitle(*track), name, number, count, at));
+    } else {
+        log_->Write(at.isEmpty() ? texts_.Get("LogFileStarted").arg(TrackTitle(*track))
+                                 : texts_.Get("LogFileStartedAt").arg(TrackTitle(*track), at));
+    }
+}
+
+void TVEMOPlayerWindow::LogState(int32_t state) {
+    const int32_t before = shownState_;
+    shownState_ = state;
+    if (state == VEMO_PLAYER_STATE_PAUSED) {
+        log_->Write(texts_.Get("LogPaused"));
+    } else if (state == VEMO_PLAYER_STATE_STOPPED) {
+        log_->Write(texts_.Get("LogStopped"));
+    } else if (before == VEMO_PLAYER_STATE_PAUSED) {
+        // A selection sends the state before its track start: the start tells it then.
+        resumePending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this, moment = Now()] {
+                if (resumePending_)
+                    log_->Write(texts_.Get("LogResumed"), moment);
+                resumePending_ = false;
+            },
+            Qt::QueuedConnection);
+    }
+}
+
 void TVEMOPlayerWindow::OnTimer() {
     core_.Synchronizer().RunPending();
     ShowPosition();
     const QSignalBlocker blocker(acStopAfterTrack_);
     acStopAfterTrack_->setChecked(core_.Player().StopAfterTrackSet());
+    log_->Flush();
+    if (noticeLabel_->isVisible() && GetExactTickCount() - noticeShownAt_ >= kNoticeShownMs)
+        noticeLabel_->hide();
     HandlePowerRequests();
 }
 
@@ -490,7 +755,7 @@ void TVEMOPlayerWindow::HandlePowerRequests() {
             notice += texts_.Get("PowerCarried");
         else
             notice += texts_.Get("PowerFailed").arg(error);
-        WriteLog(notice.simplified());
+        log_->Write(notice.simplified());
         errors_ << "vemo-player: " << notice.simplified().toStdString() << '\n';
         if (!powerNotice_) {
             powerNotice_ = new QMessageBox(QMessageBox::Information, texts_.Get("PowerNoticeTitle"),
@@ -503,33 +768,40 @@ void TVEMOPlayerWindow::HandlePowerRequests() {
         powerNotice_->show();
     }
     // Closing waits for the plug-in's call to return.
-    if (close && !closing_) {
-        closing_ = true;
+    if (close && !quitting_) {
+        quitting_ = true;
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     }
 }
 
 void TVEMOPlayerWindow::ShowNearestTask() {
     const TVEMOHostCore::TNearestTask& nearest = core_.NearestTask();
-    if (!nearest.name) {
-        nearestTaskLabel_->hide();
-        nearestTaskLabel_->clear();
-        return;
+    if (nearest.name != loggedTask_) {
+        loggedTask_ = nearest.name;
+        log_->Write(nearest.name ? texts_.Get("LogNextTask")
+                                       .arg(TVEMOPlayerTexts::Shortened(*nearest.name, kNameChars))
+                                 : texts_.Get("LogNoTask"));
     }
-    nearestTaskLabel_->setText(texts_.Get("lbNearestTask")
-                                   .arg(QString::fromStdString(*nearest.name),
-                                        TVEMOPlayerTexts::FormatTimeLeft(nearest.seconds)));
-    nearestTaskLabel_->show();
+    QString text;
+    if (nearest.name)
+        text = texts_.Get("lbNearestTask")
+                   .arg(TVEMOPlayerTexts::Shortened(*nearest.name, kNameChars),
+                        texts_.FormatCountdown(nearest.seconds));
+    nearestTaskLabel_->SetFullText(text);
+    nearestTaskLabel_->setVisible(nearest.name.has_value());
+    if (tray_) {
+        const QString caption = texts_.Get("Caption");
+        tray_->setToolTip(text.isEmpty() ? caption
+                                         : caption + QLatin1Char('\n') +
+                                               TVEMOPlayerTexts::Shortened(text, 120));
+    }
 }
 
 void TVEMOPlayerWindow::ShowState() {
     TVEMOPlayer& player = core_.Player();
     const int32_t state = player.GetState();
     const TVEMOPlaylistItem* track = player.Current();
-    QString title;
-    if (track)
-        title = QString::fromStdString(track->Title().empty() ? track->FileName().stem().string()
-                                                              : track->Title());
+    const QString title = track ? TrackTitle(*track) : QString();
     QString text;
     if (state == VEMO_PLAYER_STATE_PLAYING)
         text = texts_.Get("StatePlaying").arg(title);
@@ -537,13 +809,15 @@ void TVEMOPlayerWindow::ShowState() {
         text = texts_.Get("StatePaused").arg(title);
     else
         text = texts_.Get("StateStopped");
-    stateLabel_->setText(text);
+    stateLabel_->SetFullText(text);
     acPause_->setEnabled(state == VEMO_PLAYER_STATE_PLAYING);
     acStop_->setEnabled(state != VEMO_PLAYER_STATE_STOPPED);
+    acClosePlaylist_->setEnabled(!tabs_.empty());
     const QString caption = texts_.Get("Caption");
     setWindowTitle(state == VEMO_PLAYER_STATE_STOPPED || title.isEmpty()
                        ? caption
-                       : title + QStringLiteral(" \u2014 ") + caption);
+                       : TVEMOPlayerTexts::Shortened(title, kTitleChars) +
+                             QStringLiteral(" \u2014 ") + caption);
 }
 
 void TVEMOPlayerWindow::ShowPosition() {
@@ -555,9 +829,14 @@ void TVEMOPlayerWindow::ShowPosition() {
         return;
     }
     const double length = track->Seconds();
-    const double at = player.PositionSeconds();
     position_->setRange(0, length > 0 ? static_cast<int>(std::lround(length)) : 0);
-    position_->setValue(static_cast<int>(at));
+    // While the bar is dragged, it and the label show where the drag would go.
+    const double at =
+        position_->isSliderDown() ? position_->sliderPosition() : player.PositionSeconds();
+    if (!position_->isSliderDown()) {
+        const QSignalBlocker blocker(position_);
+        position_->setValue(static_cast<int>(at));
+    }
     const QString shownAt = TVEMOPlayerTexts::FormatLength(at);
     positionLabel_->setText(
         (shownAt.isEmpty() ? QStringLiteral("0:00") : shownAt) +
@@ -565,7 +844,7 @@ void TVEMOPlayerWindow::ShowPosition() {
 }
 
 void TVEMOPlayerWindow::ShowVolume() {
-    const int percent = static_cast<int>(std::lround(core_.Player().Volume() * 100));
+    const int percent = Percent(core_.Player().Volume());
     const QSignalBlocker blocker(volume_);
     volume_->setValue(percent);
     volumeLabel_->setText(texts_.Get("lbVolume").arg(percent));
@@ -589,9 +868,41 @@ void TVEMOPlayerWindow::RefreshTabs() {
         tab.model->Refresh();
 }
 
-void TVEMOPlayerWindow::WriteLog(const QString& line) {
-    const std::string moment = TBRXDateUtils::FormatIso(Now());
-    log_->appendPlainText(QString::fromStdString(moment.substr(11, 8)) + "  " + line);
+void TVEMOPlayerWindow::ShowNotice(const TBRXNotice& notice) {
+    errors_ << BRXNoticeLine(notice) << '\n';
+    Tell(texts_.Notice(notice), notice.urgent, false);
+}
+
+void TVEMOPlayerWindow::Tell(const QString& text, bool urgent, bool box) {
+    noticeLabel_->SetFullText(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    noticeLabel_->show();
+    noticeShownAt_ = GetExactTickCount();
+    log_->Write(text.simplified());
+    if (urgent && !box)
+        box = !desktop_ || !desktop_->Notify(texts_.Get("Caption"),
+                                             TVEMOPlayerTexts::Shortened(text, kNoticeChars));
+    if (box)
+        ShowNoticeBox(text);
+}
+
+void TVEMOPlayerWindow::ShowNoticeBox(const QString& text) {
+    const QString shown = TVEMOPlayerTexts::Shortened(text, kNoticeChars);
+    if (noticeBox_ && noticeBox_->isVisible()) {
+        // One box gathers what comes while it is open, the latest last.
+        const QString earlier = noticeBox_->text();
+        noticeBox_->setText(TVEMOPlayerTexts::Shortened(earlier + QStringLiteral("\n\n") + shown,
+                                                        4 * kNoticeChars));
+        return;
+    }
+    if (!noticeBox_) {
+        noticeBox_ = new QMessageBox(QMessageBox::Warning, texts_.Get("Caption"), QString(),
+                                     QMessageBox::Ok, this);
+        noticeBox_->setObjectName("mbNotice");
+        noticeBox_->setAttribute(Qt::WA_DeleteOnClose);
+        noticeBox_->setModal(false);
+    }
+    noticeBox_->setText(shown);
+    noticeBox_->show();
 }
 
 TVEMOPlayerWindow::TTab* TVEMOPlayerWindow::CurrentTab() {
@@ -640,23 +951,36 @@ void TVEMOPlayerWindow::Stop() {
     core_.Player().DoStop();
 }
 
+void TVEMOPlayerWindow::SeekTo(double seconds) {
+    if (VEMOSucceeded(core_.Player().Seek(seconds)))
+        ShowPosition();
+}
+
+void TVEMOPlayerWindow::SeekBy(double seconds) {
+    SeekTo(core_.Player().PositionSeconds() + seconds);
+}
+
 void TVEMOPlayerWindow::ChangeVolume(int percentDelta) {
     SetVolumePercent(std::clamp(volume_->value() + percentDelta, 0, 100));
 }
 
 void TVEMOPlayerWindow::SetVolumePercent(int percent) {
+    volumeByWindow_ = true;
     core_.Player().DoSetVolume(static_cast<float>(percent) / 100);
+    volumeByWindow_ = false;
     ShowVolume();
 }
 
 void TVEMOPlayerWindow::ToggleMute(bool muted) {
     TVEMOPlayer& player = core_.Player();
+    volumeByWindow_ = true;
     if (muted) {
         volumeBeforeMute_ = player.Volume();
         player.DoSetVolume(0);
     } else if (player.Volume() == 0) {
         player.DoSetVolume(volumeBeforeMute_ > 0 ? volumeBeforeMute_ : 1);
     }
+    volumeByWindow_ = false;
     ShowVolume();
 }
 
@@ -676,13 +1000,82 @@ void TVEMOPlayerWindow::OpenFolder() {
 }
 
 void TVEMOPlayerWindow::OpenSource(const fs::path& source) {
+    // Reached from Qt's slots: nothing may leave it, not even a failed allocation for a huge
+    // playlist.
+    QString why;
     try {
         ShowPlaylist(profile_.Open(source));
-    } catch (const EBRXError& e) {
-        QMessageBox::warning(
-            this, texts_.Get("Caption"),
-            texts_.Get("OpenFailed")
-                .arg(QString::fromStdString(source.string()), QString::fromStdString(e.what())));
+        ShowState();
+        return;
+    } catch (const std::exception& e) {
+        why = QString::fromStdString(e.what());
+    } catch (...) {
+        why = texts_.Get("UnknownError");
+    }
+    errors_ << "vemo-player: cannot open " << source.string() << ": " << why.toStdString() << '\n';
+    Tell(texts_.Get("OpenFailed").arg(QString::fromStdString(source.string()), why), false, true);
+}
+
+void TVEMOPlayerWindow::AddDropped(const std::vector<fs::path>& paths) {
+    std::vector<TVEMOM3UEntry> entries;
+    QStringList left;
+    for (const fs::path& dropped : paths) {
+        const fs::path path = fs::absolute(dropped).lexically_normal();
+        const std::string name = path.filename().string();
+        std::error_code error;
+        if (fs::is_directory(path, error)) {
+            try {
+                for (const fs::path& file : ScanFolder(path, TVEMOFileFormats::kAudioMasks))
+                    entries.push_back(TVEMOM3UEntry{file, 0, {}});
+            } catch (const std::exception& e) {
+                Tell(texts_.Get("OpenFailed")
+                         .arg(QString::fromStdString(path.string()),
+                              QString::fromStdString(e.what())),
+                     false, false);
+            }
+        } else if (MatchesMasks(name, TVEMOFileFormats::kPlaylistMasks)) {
+            OpenSource(path);
+        } else if (MatchesMasks(name, TVEMOFileFormats::kAudioMasks)) {
+            entries.push_back(TVEMOM3UEntry{path, 0, {}});
+        } else {
+            left << QString::fromStdString(name);
+        }
+    }
+    if (!left.isEmpty())
+        Tell(texts_.Get("DropLeftOut").arg(left.join(QStringLiteral(", "))), false, false);
+    if (entries.empty())
+        return;
+    TTab* tab = CurrentTab();
+    TVEMOPlaylist* playlist = tab ? &tab->model->Playlist()
+                                  : profile_.Create(texts_.Get("NewPlaylistName").toStdString());
+    playlist->AddEntries(core_.Library(), entries);
+    ShowPlaylist(playlist);
+    RefreshTabs();
+    profile_.Save();
+    log_->Write(texts_.Get("LogTracksAdded")
+                    .arg(QString::number(entries.size()),
+                         TVEMOPlayerTexts::Shortened(playlist->Name(), 100)));
+    ShowState();
+}
+
+void TVEMOPlayerWindow::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); }))
+        event->acceptProposedAction();
+}
+
+void TVEMOPlayerWindow::dropEvent(QDropEvent* event) {
+    std::vector<fs::path> paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths.emplace_back(url.toLocalFile().toStdString());
+    if (paths.empty())
+        return;
+    event->acceptProposedAction();
+    try {
+        AddDropped(paths);
+    } catch (...) {
+        ReportUnhandledException("dropping files on the player window");
     }
 }
 
@@ -707,9 +1100,7 @@ void TVEMOPlayerWindow::SwitchLanguage(const QString& name) {
         core_.SetLanguage(name.toStdString());
         profile_.Settings().language = name.toStdString();
     } catch (const EBRXError& e) {
-        QMessageBox::warning(
-            this, texts_.Get("Caption"),
-            texts_.Get("LanguageFailed").arg(name, QString::fromStdString(e.what())));
+        Tell(texts_.Get("LanguageFailed").arg(name, QString::fromStdString(e.what())), false, true);
         Retranslate(); // puts the check mark back on the language in use
     }
 }
@@ -723,15 +1114,54 @@ void TVEMOPlayerWindow::ShowAbout() {
         texts_.Get("AboutText").arg(names.isEmpty() ? texts_.Get("NoPlugins") : names.join(", ")));
 }
 
+void TVEMOPlayerWindow::ShowWindow() {
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TVEMOPlayerWindow::Quit() {
+    quitting_ = true;
+    close();
+}
+
 void TVEMOPlayerWindow::SaveProfile() {
-    profile_.Settings().volume = core_.Player().Volume();
+    TVEMOPlayerProfile::TSettings& settings = profile_.Settings();
+    settings.volume = core_.Player().Volume();
+    settings.geometry = saveGeometry().toBase64().toStdString();
+    settings.windowState = saveState().toBase64().toStdString();
+    settings.playing = {};
+    TVEMOPlayer& player = core_.Player();
+    if (const TVEMOPlaylistItem* track = player.Current();
+        track && track->Playlist() && player.GetState() != VEMO_PLAYER_STATE_STOPPED) {
+        const std::vector<TVEMOPlayerProfile::TKept>& kept = profile_.Kept();
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (kept[i].playlist == track->Playlist())
+                settings.playing = {static_cast<int>(i), track->Playlist()->IndexOf(track),
+                                    player.PositionSeconds()};
+    }
     profile_.Save();
 }
 
 void TVEMOPlayerWindow::closeEvent(QCloseEvent* event) {
     SaveProfile();
+    if (!quitting_ && tray_ && core_.NearestTask().name) {
+        hide();
+        event->ignore();
+        if (!toldHidden_) {
+            toldHidden_ = true;
+            const QString text = texts_.Get("HiddenToTray");
+            log_->Write(text);
+            tray_->showMessage(texts_.Get("Caption"), text, windowIcon());
+        }
+        return;
+    }
     if (powerNotice_)
         powerNotice_->close();
+    if (noticeBox_)
+        noticeBox_->close();
+    if (tray_)
+        tray_->hide();
     event->accept();
     emit closed();
 }

@@ -33,8 +33,9 @@ QVariant TVEMOPlaylistModel::data(const QModelIndex& index, int role) const {
         case kNumber:
             return index.row() + 1;
         case kTitle:
-            return QString::fromStdString(track->Title().empty() ? track->FileName().stem().string()
-                                                                 : track->Title());
+            return TVEMOPlayerTexts::Shortened(
+                track->Title().empty() ? track->FileName().stem().string() : track->Title(),
+                kMaxTitleChars);
         case kLength:
             return TVEMOPlayerTexts::FormatLength(track->Seconds());
         default:

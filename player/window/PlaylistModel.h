@@ -12,6 +12,8 @@ class TVEMOPlaylistModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum TColumn { kNumber, kTitle, kLength, kColumnCount };
+    // A longer title is cut: no row can show more, and laying out more costs.
+    static constexpr int kMaxTitleChars = 500;
 
     // The playlist belongs to the host; the model reads it on every request, so call
     // Refresh after tracks came or went.

@@ -1,10 +1,12 @@
 // The window's time formats and texts in every language, and its platform parts: the power
 // commands and the termination signals.
+#include "player/Localization.h"
 #include "player/window/PlayerTexts.h"
 #include "player/window/PowerControl.h"
 #include "player/window/TerminationSignals.h"
 
 #include "host/api/apiCore.h"
+#include "runtime/base/Notices.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -36,6 +38,53 @@ TEST(PlayerTexts, TimeLeftAndLengths) {
                    {4000.4, "1:06:40"}, {0, ""},        {-3, ""},    {std::nan(""), ""}};
     for (const auto& c : lengths)
         EXPECT_EQ(TVEMOPlayerTexts::FormatLength(c.seconds).toStdString(), c.shown) << c.seconds;
+}
+
+TEST(PlayerTexts, LongCountdownsReadAsDaysInEachLanguage) {
+    TVEMOLocalizationService localization(VEMO_TEST_LANG_DIR);
+    localization.SetLanguage("en");
+    const TVEMOPlayerTexts texts(localization);
+    const struct {
+        int64_t seconds;
+        const char* en;
+        const char* ru;
+    } cases[] = {{86399, "23:59:59", "23:59:59"},
+                 {86400, "1 d 00:00:00", "1 д 00:00:00"},
+                 {2 * 86400 + 86371, "2 d 23:59:31", "2 д 23:59:31"},
+                 {400 * 86400 + 3661, "400 d 01:01:01", "400 д 01:01:01"},
+                 {-5, "0:00:00", "0:00:00"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(texts.FormatCountdown(c.seconds).toStdString(), c.en) << c.seconds;
+    localization.SetLanguage("ru");
+    for (const auto& c : cases)
+        EXPECT_EQ(texts.FormatCountdown(c.seconds).toStdString(), c.ru) << c.seconds;
+}
+
+TEST(PlayerTexts, ShortenedKeepsWholeCharacters) {
+    const struct {
+        const char* text;
+        int max;
+        const char* shown;
+    } cases[] = {
+        {"abc", 3, "abc"}, {"abcd", 3, "ab…"},
+        {"", 3, ""},       {"абвгд", 4, "абв…"}, // two bytes a letter
+        {"a😀😀", 3, "a…"},                        // never half of a surrogate pair
+        {"a😀b", 4, "a😀b"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TVEMOPlayerTexts::Shortened(std::string_view(c.text), c.max).toStdString(),
+                  c.shown)
+            << c.text;
+        EXPECT_EQ(TVEMOPlayerTexts::Shortened(QString::fromUtf8(c.text), c.max).toStdString(),
+                  c.shown)
+            << c.text;
+    }
+    // Megabytes read no further than the kept part (a cut inside a character included).
+    std::string huge = "x" + std::string(3 << 20, '\xd0');
+    for (size_t i = 2; i < huge.size(); i += 2)
+        huge[i] = '\xb6'; // "ж"
+    const QString shown = TVEMOPlayerTexts::Shortened(std::string_view(huge), 10);
+    EXPECT_EQ(shown.toStdString(), "xжжжжжжжж…");
 }
 
 TEST(PowerControl, CommandsAreFixedArgumentLists) {
@@ -78,14 +127,14 @@ TEST(TerminationSignals, EndTheEventLoopInsteadOfTheProcess) {
 }
 #endif
 
-// The keys of the window's section in a language file.
-std::set<std::string> PlayerKeys(const std::string& file) {
+// The keys of a section in a language file.
+std::set<std::string> SectionKeys(const std::string& file, const std::string& section) {
     std::ifstream in(std::string(VEMO_TEST_LANG_DIR) + "/" + file);
     std::set<std::string> keys;
     bool inside = false;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.front() == '[')
-            inside = line.rfind("[Player]", 0) == 0;
+            inside = line.rfind(section, 0) == 0;
         else if (inside && !line.empty() && line.front() != ';')
             keys.insert(line.substr(0, line.find('=')));
     }
@@ -93,9 +142,16 @@ std::set<std::string> PlayerKeys(const std::string& file) {
 }
 
 TEST(PlayerTexts, EveryLanguageHasEveryKey) {
-    const std::set<std::string> english = PlayerKeys("en.ini");
+    const std::set<std::string> english = SectionKeys("en.ini", "[Player]");
     EXPECT_GT(english.size(), 40u);
-    EXPECT_EQ(PlayerKeys("ru.ini"), english);
+    EXPECT_EQ(SectionKeys("ru.ini", "[Player]"), english);
+
+    const std::set<std::string> notices = SectionKeys("en.ini", "[Notices]");
+    for (const char* key : {BRXNoticeKeys::WakeUpUnavailable, BRXNoticeKeys::TaskFileKept,
+                            BRXNoticeKeys::TaskFileNotKept, BRXNoticeKeys::TaskFileNotSaved,
+                            BRXNoticeKeys::RunSkipped})
+        EXPECT_EQ(notices.count(key), 1u) << key;
+    EXPECT_EQ(SectionKeys("ru.ini", "[Notices]"), notices);
 }
 
 } // namespace

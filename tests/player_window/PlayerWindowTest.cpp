@@ -100,6 +100,46 @@ TEST_F(SchedulerWindowTest, PlaysOnTheClockAndFollowsThePluginsFade) {
     EXPECT_EQ(volume->value(), 60);
 }
 
+TEST_F(SchedulerWindowTest, EventLogTellsEachEventOnceAndAFadeInTwoLines) {
+    DoubleClickRow(ViewOfTab(Find<QTabWidget>("tabPlaylists"), 0), 0);
+    Action("acVolumeDown")->trigger();
+    clock_->AdvanceToUtc(kStartUtcMs + 400000); // the fade ran from 08:05 to 08:06
+    QCoreApplication::processEvents();
+    // Dragging the slider is one change.
+    Find<QSlider>("slVolume")->setValue(30);
+    Find<QSlider>("slVolume")->setValue(35);
+    Advance(1000);
+    Action("acPlayPause")->trigger();
+    Action("acPlayPause")->trigger();
+    Advance(1000);
+    EXPECT_EQ(Find<TVEMOEventLog>("edEventLog")->toPlainText(),
+              "08:00:00  Plug-ins loaded: Scheduler\n"
+              "08:00:00  Playing “First Light” (Morning, track 1 of 6)\n"
+              "08:00:00  Volume 75%\n"
+              "08:00:01  Next task: Fade out\n"
+              "08:03:34  Playing “Coffee on the Balcony” (Morning, track 2 of 6)\n"
+              "08:05:00  No task is waiting\n"
+              "08:05:00  Volume fading from 75%\n"
+              "08:06:00  Volume fade ended at 20%\n"
+              "08:06:40  Volume 35%\n"
+              "08:06:41  Playing “Open Windows” (Morning, track 3 of 6)\n"
+              "08:06:41  Paused\n"
+              "08:06:41  Resumed");
+}
+
+TEST(EventLog, KeepsTheLatestLinesEachCut) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    InstallVirtualClock(1736150400000); // Monday 2025-01-06 08:00:00 UTC
+    TVEMOEventLog log;
+    for (int i = 0; i < TVEMOEventLog::kMaxLines + 200; ++i)
+        log.Write(QString::number(i));
+    EXPECT_EQ(log.blockCount(), TVEMOEventLog::kMaxLines);
+    EXPECT_TRUE(log.toPlainText().startsWith("08:00:00  200\n"));
+    log.Write(QString(100000, 'x'));
+    EXPECT_EQ(log.toPlainText().split('\n').back().size(), 10 + TVEMOEventLog::kMaxLineChars);
+}
+
 class PluginWindowTest : public TWindowFixture {
 protected:
     void SetUp() override {
@@ -205,7 +245,7 @@ TEST_F(PluginWindowTest, LanguageMenuSwitchesTheWindowsTexts) {
     Stop();
     TVEMOWindowOptions options{profile_, VEMO_TEST_WINDOW_PLUGIN_DIR, VEMO_TEST_LANG_DIR, {}, false,
                                {}};
-    TVEMOPlayerSession again(options, nullptr, errors_);
+    TVEMOPlayerSession again(options, nullptr, nullptr, errors_);
     EXPECT_EQ(again.Core().Localization().Language(), "ru");
 }
 

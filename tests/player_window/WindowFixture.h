@@ -3,6 +3,9 @@
 
 #include "player/HostCore.h"
 #include "player/PluginLoader.h"
+#include "player/window/Desktop.h"
+#include "player/window/ElidedLabel.h"
+#include "player/window/EventLog.h"
 #include "player/window/PlayerProfile.h"
 #include "player/window/PlayerSession.h"
 #include "player/window/PlayerWindow.h"
@@ -24,6 +27,11 @@
 #include <sstream>
 #include <vector>
 
+// Failures show Qt's strings as text.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
 // Power requests are recorded, never carried out.
 class TRecordingPower : public TVEMOPowerControl {
 public:
@@ -32,6 +40,24 @@ public:
         kinds.push_back(kind);
         return true;
     }
+};
+
+// A desktop with a tray or without, with a notification service or without, that records
+// the notifications it is given.
+class TFakeDesktop : public TVEMODesktop {
+public:
+    TFakeDesktop(bool tray, bool service) : tray_(tray), service_(service) {}
+    std::vector<QString> notifications; // "title: text"
+    bool HasTray() override { return tray_; }
+    bool Notify(const QString& title, const QString& text) override {
+        if (!service_)
+            return false;
+        notifications.push_back(title + ": " + text);
+        return true;
+    }
+
+private:
+    bool tray_, service_;
 };
 
 // Records the messages that pass the dispatcher with both parameters.
@@ -94,7 +120,10 @@ protected:
             power = std::make_unique<TRecordingPower>();
             power_ = power.get();
         }
-        session_ = std::make_unique<TVEMOPlayerSession>(options, std::move(power), errors_);
+        auto desktop = std::make_unique<TFakeDesktop>(trayOffered_, notificationService_);
+        desktop_ = desktop.get();
+        session_ = std::make_unique<TVEMOPlayerSession>(options, std::move(power),
+                                                        std::move(desktop), errors_);
         recorder_ = MakeComObject<TMessageRecorder>();
         Core().Dispatcher().AddHostHook(recorder_.Get());
         Window().show();
@@ -108,6 +137,7 @@ protected:
             return;
         Core().Dispatcher().RemoveHook(recorder_.Get());
         power_ = nullptr;
+        desktop_ = nullptr;
         session_.reset();
     }
     // Moves the clock on, firing every timer on the way, then runs what was queued.
@@ -125,6 +155,15 @@ protected:
         return found;
     }
     QAction* Action(const char* name) { return Find<QAction>(name); }
+    // The event log's lines, without their times.
+    QStringList LogLines() {
+        QStringList lines;
+        for (const QString& line : Find<TVEMOEventLog>("edEventLog")->toPlainText().split('\n'))
+            lines << line.mid(10); // "HH:MM:SS  "
+        return lines;
+    }
+    int LogCount(const QString& text) { return static_cast<int>(LogLines().count(text)); }
+    QString StatusText(const char* label) { return Find<TVEMOElidedLabel>(label)->FullText(); }
     HRESULT SendText(const char16_t* name, const std::u16string& text) {
         std::u16string data = text;
         return Core().Dispatcher().Send(Core().Dispatcher().RegisterName(name), 0, data.data());
@@ -135,5 +174,9 @@ protected:
     std::ostringstream errors_;
     std::unique_ptr<TVEMOPlayerSession> session_;
     TRecordingPower* power_ = nullptr; // owned by the session
+    // The desktop of the next Start.
+    bool trayOffered_ = false;
+    bool notificationService_ = false;
+    TFakeDesktop* desktop_ = nullptr; // owned by the session
     TComPtr<TMessageRecorder> recorder_;
 };
