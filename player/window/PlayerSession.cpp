@@ -2,6 +2,7 @@
 #include "player/window/PlayerSession.h"
 
 #include "player/HostCore.h"
+#include "player/HostNotices.h"
 #include "player/PluginLoader.h"
 #include "player/window/Desktop.h"
 #include "player/window/PlayerProfile.h"
@@ -21,14 +22,6 @@
 #include <iostream>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// The window player's own notices, in the "[Notices]" texts. Args: the path.
-constexpr const char* kNoticeSourceMissing = "PlaylistSourceMissing";
-constexpr const char* kNoticePluginFolderMissing = "PluginFolderMissing";
-
-} // namespace
 
 TVEMOPlayerSession::TVEMOPlayerSession(const TVEMOWindowOptions& options,
                                        std::unique_ptr<TVEMOPowerControl> power,
@@ -58,19 +51,18 @@ TVEMOPlayerSession::TVEMOPlayerSession(const TVEMOWindowOptions& options,
         if (fs::exists(source, error))
             window_->OpenSource(source);
         else
-            window_->ShowNotice({kNoticeSourceMissing,
+            window_->ShowNotice({VEMOHostNoticeKeys::PlaylistSourceMissing,
                                  {source.string()},
-                                 "the playlist or folder " + source.string() +
-                                     " given on the command line does not exist"});
+                                 "the playlist or folder " + source.string() + " does not exist"});
     }
     loader_ = std::make_unique<TVEMOPluginLoader>(*core_, errors_);
     if (fs::is_directory(options.pluginFolder, error))
         loader_->LoadFolder(options.pluginFolder);
     else
-        window_->ShowNotice({kNoticePluginFolderMissing,
+        window_->ShowNotice({VEMOHostNoticeKeys::PluginFolderMissing,
                              {options.pluginFolder.string()},
                              "the plug-in folder " + options.pluginFolder.string() +
-                                 " does not exist: no plug-in is loaded, no task runs",
+                                 " does not exist; no plug-in is loaded",
                              true});
     std::vector<TVEMOPlayerWindow::TPlugin> plugins;
     const std::vector<std::string> names = loader_->Names();

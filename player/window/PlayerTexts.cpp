@@ -1,11 +1,8 @@
 // The window's texts and time formats.
 #include "player/window/PlayerTexts.h"
 
+#include "player/HostNotices.h"
 #include "player/Localization.h"
-
-#include "runtime/base/Notices.h"
-
-#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -14,27 +11,6 @@
 namespace {
 
 constexpr QChar kEllipsis(0x2026);
-
-// "%1" .. "%9" of `pattern` replaced by `args` in one pass, so that an argument's own "%1"
-// stays as it is; a number without an argument stays too.
-QString Substitute(const QString& pattern, const QStringList& args) {
-    QString text;
-    text.reserve(pattern.size());
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        const QChar c = pattern[i];
-        if (c == QLatin1Char('%') && i + 1 < pattern.size() && pattern[i + 1] >= QLatin1Char('1') &&
-            pattern[i + 1] <= QLatin1Char('9')) {
-            const int n = pattern[i + 1].digitValue();
-            if (n <= args.size()) {
-                text += args[n - 1];
-                ++i;
-                continue;
-            }
-        }
-        text += c;
-    }
-    return text;
-}
 
 } // namespace
 
@@ -48,14 +24,7 @@ QString TVEMOPlayerTexts::Get(const char* key) const {
 }
 
 QString TVEMOPlayerTexts::Notice(const TBRXNotice& notice) const {
-    const std::optional<std::string> pattern =
-        localization_.Lookup(std::string(kNoticeSection) + '\\' + notice.key);
-    if (!pattern)
-        return QString::fromStdString(notice.text);
-    QStringList args;
-    for (const std::string& arg : notice.args)
-        args << QString::fromStdString(arg);
-    return Substitute(QString::fromStdString(*pattern), args);
+    return QString::fromStdString(NoticeText(localization_, notice));
 }
 
 QString TVEMOPlayerTexts::FormatLength(double seconds) {
@@ -88,7 +57,7 @@ QString TVEMOPlayerTexts::FormatCountdown(int64_t seconds) const {
                              .arg(seconds / 3600 % 24, 2, 10, QLatin1Char('0'))
                              .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
                              .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-    return Substitute(Get("CountdownDays"), {QString::number(seconds / kDay), time});
+    return Get("CountdownDays").arg(QString::number(seconds / kDay), time);
 }
 
 QString TVEMOPlayerTexts::Shortened(std::string_view utf8, int maxChars) {

@@ -12,13 +12,11 @@
 class TVEMOLocalizationService;
 struct TBRXNotice;
 
-// The window's keys live in the "[Player]" section of the language files, the notices' in
-// "[Notices]", read through the host's localization service (the current language, then
-// English).
+// The window's keys live in the "[Player]" section of the language files, read through the host's
+// localization service (the current language, then English).
 class TVEMOPlayerTexts {
 public:
     static constexpr const char* kSection = "Player";
-    static constexpr const char* kNoticeSection = "Notices";
 
     explicit TVEMOPlayerTexts(const TVEMOLocalizationService& localization)
         : localization_(localization) {}
@@ -28,8 +26,7 @@ public:
     QString Get(const char* key) const;
     // Keys asked for that no language file answered.
     const std::set<std::string>& Missing() const { return missing_; }
-    // The notice in the user's language: the "[Notices]" text of its key with "%1", "%2", ...
-    // standing for its arguments; its own English text when no language file has the key.
+    // The notice in the user's language, as NoticeText words it.
     QString Notice(const TBRXNotice& notice) const;
 
     // A track's length, "M:SS" below an hour and "H:MM:SS" from there; empty for 0 (unknown)

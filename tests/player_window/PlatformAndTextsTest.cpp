@@ -6,7 +6,6 @@
 #include "player/window/TerminationSignals.h"
 
 #include "host/api/apiCore.h"
-#include "runtime/base/Notices.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -145,13 +144,6 @@ TEST(PlayerTexts, EveryLanguageHasEveryKey) {
     const std::set<std::string> english = SectionKeys("en.ini", "[Player]");
     EXPECT_GT(english.size(), 40u);
     EXPECT_EQ(SectionKeys("ru.ini", "[Player]"), english);
-
-    const std::set<std::string> notices = SectionKeys("en.ini", "[Notices]");
-    for (const char* key : {BRXNoticeKeys::WakeUpUnavailable, BRXNoticeKeys::TaskFileKept,
-                            BRXNoticeKeys::TaskFileNotKept, BRXNoticeKeys::TaskFileNotSaved,
-                            BRXNoticeKeys::RunSkipped})
-        EXPECT_EQ(notices.count(key), 1u) << key;
-    EXPECT_EQ(SectionKeys("ru.ini", "[Notices]"), notices);
 }
 
 } // namespace

@@ -34,8 +34,8 @@ struct TNoticeCase {
 
 const TNoticeCase kNotices[] = {
     {{BRXNoticeKeys::WakeUpUnavailable, {"Operation not permitted"}, "cannot arm", false},
-     "The computer cannot be woken for tasks (Operation not permitted): tasks still run on time "
-     "while it is awake."},
+     "Cannot arm a wake-up timer (Operation not permitted): tasks run on time but will not wake "
+     "the computer."},
     {{BRXNoticeKeys::TaskFileKept,
       {"/p/vemo_scheduler.xml", "no scheduler root", "vemo_scheduler.xml.bad"},
       "kept",
@@ -45,11 +45,11 @@ const TNoticeCase kNotices[] = {
     {{BRXNoticeKeys::TaskFileNotKept, {"/p/t.xml", "empty", "disk full"}, "not kept", true},
      "The task file /p/t.xml did not load whole (empty) and could not be kept: disk full"},
     {{BRXNoticeKeys::TaskFileNotSaved, {"/p/t.xml", "read-only"}, "not saved", true},
-     "The tasks could not be saved to /p/t.xml: read-only"},
+     "Cannot save the tasks to /p/t.xml: read-only"},
     // An argument's own "%2" stays as it is.
     {{BRXNoticeKeys::RunSkipped, {"100%2 alarm", "2025-01-06T07:00:00"}, "skipped", true},
-     "The task “100%2 alarm” did not run: its time 2025-01-06T07:00:00 passed while the player "
-     "was not running."},
+     "The task \"100%2 alarm\" was due at 2025-01-06T07:00:00 while the player was not running; "
+     "that run was skipped."},
     // A key without a text shows the notice's own English text.
     {{"SomethingNew", {"x"}, "something new happened", false}, "something new happened"},
 };
@@ -118,12 +118,11 @@ TEST_F(TWindowFixture, FoldersOnTheCommandLineThatDoNotExistAreTold) {
     Start(profile_ / "no-plugins", false, {profile_ / "missing.m3u"});
     const std::string source = (profile_ / "missing.m3u").string();
     const std::string plugins = (profile_ / "no-plugins").string();
-    EXPECT_EQ(LogCount(QString::fromStdString("The playlist or folder " + source +
-                                              " given on the command line does not exist.")),
-              1);
-    const QString missing =
-        QString::fromStdString("The plug-in folder " + plugins +
-                               " does not exist: no plug-in is loaded and no task runs.");
+    EXPECT_EQ(
+        LogCount(QString::fromStdString("The playlist or folder " + source + " does not exist.")),
+        1);
+    const QString missing = QString::fromStdString("The plug-in folder " + plugins +
+                                                   " does not exist; no plug-in is loaded.");
     EXPECT_EQ(LogCount(missing), 1);
     EXPECT_EQ(StatusText("lbNotice"), missing);
     // No plug-in means no task: that one is urgent.
