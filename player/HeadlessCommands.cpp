@@ -125,12 +125,17 @@ void Playlist(THeadlessSession& session, const TArgs& args) {
             session.Warn(path + ": " + problem);
         playlist->AddEntries(library, read.entries);
     } else if (source == "folder") {
+        // A file gets the length and title the host knows of it: declared, or from a playlist.
+        const auto known = session.Core().Playlists().TracksByFile();
+        std::vector<TVEMOM3UEntry> entries;
         for (const fs::path& file :
              ScanFolder(library.Resolve(path), TVEMOFileFormats::kAudioMasks)) {
-            const TVEMOMediaLibrary::TInfo info =
-                library.Find(file).value_or(TVEMOMediaLibrary::TInfo{});
-            playlist->Add(MakeComObject<TVEMOPlaylistItem>(file, info.title, info.seconds));
+            TVEMOM3UEntry entry{file.string(), 0, {}};
+            if (const auto it = known.find(entry.path); it != known.end())
+                entry = {file.string(), it->second->Seconds(), it->second->Title()};
+            entries.push_back(std::move(entry));
         }
+        playlist->AddEntries(library, entries);
     }
     session.currentPlaylist = playlist;
 }

@@ -162,9 +162,19 @@ HRESULT TVEMOPlayer::PlayPlaylistFromCurrent(TVEMOPlaylist* playlist) {
 
 HRESULT TVEMOPlayer::PlayMediaFile(const std::filesystem::path& fileName, double seconds,
                                    int32_t flags) {
+    if (fileName.empty())
+        return VEMO_E_INVALIDARG;
+    // A file the host knows: declared, on a playlist (with the length its playlist gave), or
+    // on disk.
     const std::filesystem::path resolved = library_.Resolve(fileName);
-    const std::optional<TVEMOMediaLibrary::TInfo> info = library_.Find(resolved);
-    if (fileName.empty() || !info)
+    std::optional<TVEMOMediaLibrary::TInfo> info;
+    if (const TVEMOMediaLibrary::TInfo* declared = library_.Declared(resolved))
+        info = *declared;
+    else if (const TVEMOPlaylistItem* track = playlists_.FindTrack(resolved))
+        info = TVEMOMediaLibrary::TInfo{track->Seconds(), track->Title()};
+    else
+        info = library_.Find(resolved);
+    if (!info)
         return VEMO_E_INVALIDARG;
     TComPtr<TVEMOPlaylistItem> track =
         MakeComObject<TVEMOPlaylistItem>(resolved, info->title, info->seconds);

@@ -51,15 +51,15 @@ bool ParseExtInf(std::string_view body, double& seconds, std::string& title) {
     return true;
 }
 
-fs::path TrackPath(std::string_view line, const fs::path& folder) {
+std::string TrackPath(std::string_view line, const fs::path& folder) {
     if (line.find("://") != std::string_view::npos)
-        return fs::path(std::string(line));
+        return std::string(line);
     std::string path(line);
 #if !defined(_WIN32)
     std::replace(path.begin(), path.end(), '\\', '/');
 #endif
     fs::path track(path);
-    return (track.is_absolute() ? track : folder / track).lexically_normal();
+    return (track.is_absolute() ? track : folder / track).lexically_normal().string();
 }
 
 } // namespace

@@ -7,9 +7,9 @@
 #include <vector>
 
 struct TVEMOM3UEntry {
-    std::filesystem::path path; // absolute and normalized; URLs are kept as written
-    double seconds = 0;         // from #EXTINF; 0 when missing or negative (unknown)
-    std::string title;          // from #EXTINF; may be empty
+    std::string path;   // absolute and normalized; URLs are kept as written
+    double seconds = 0; // from #EXTINF; 0 when missing or negative (unknown)
+    std::string title;  // from #EXTINF; may be empty
 };
 
 struct TVEMOM3UResult {

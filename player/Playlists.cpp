@@ -24,21 +24,28 @@ void TVEMOMediaLibrary::Define(const fs::path& path, TInfo info) {
     files_[Resolve(path)] = std::move(info);
 }
 
+const TVEMOMediaLibrary::TInfo* TVEMOMediaLibrary::Declared(const fs::path& path) const {
+    const auto it = files_.find(Resolve(path));
+    return it == files_.end() ? nullptr : &it->second;
+}
+
 std::optional<TVEMOMediaLibrary::TInfo> TVEMOMediaLibrary::Find(const fs::path& path) const {
-    const fs::path resolved = Resolve(path);
-    if (auto it = files_.find(resolved); it != files_.end())
-        return it->second;
+    if (const TInfo* info = Declared(path))
+        return *info;
     std::error_code error;
-    if (fs::is_regular_file(resolved, error))
+    if (fs::is_regular_file(Resolve(path), error))
         return TInfo{};
     return std::nullopt;
 }
 
+bool TVEMOMediaLibrary::Exists(const fs::path& path) const {
+    return Find(path).has_value();
+}
+
 TVEMOPlaylistItem::TVEMOPlaylistItem(fs::path fileName, std::string title, double seconds)
-    : fileName_(std::move(fileName)), title_(std::move(title)),
-      seconds_(seconds > 0 ? seconds : 0) {
+    : file_(fileName.string()), title_(std::move(title)), seconds_(seconds > 0 ? seconds : 0) {
     if (title_.empty())
-        title_ = fileName_.stem().string();
+        title_ = fileName.stem().string();
 }
 
 void* TVEMOPlaylistItem::FindInterface(const GUID& iid) {
@@ -71,7 +78,7 @@ HRESULT VEMO_STDCALL TVEMOPlaylistItem::GetValueAsObject(int32_t propertyId, con
     case VEMO_PLAYLISTITEM_PROPID_FILENAME:
         if (removed_)
             return VEMO_E_INVALIDARG;
-        return MakeHostString(fileName_.string())->QueryInterface(iid, value);
+        return MakeHostString(file_)->QueryInterface(iid, value);
     case VEMO_PLAYLISTITEM_PROPID_PLAYLIST:
         if (!playlist_)
             return VEMO_E_INVALIDARG;
@@ -274,16 +281,36 @@ TVEMOPlaylist* TVEMOPlaylistManager::FindByName(const std::string& name) const {
     return nullptr;
 }
 
-void TVEMOPlaylist::AddEntries(TVEMOMediaLibrary& library,
+void TVEMOPlaylist::AddEntries(const TVEMOMediaLibrary& library,
                                const std::vector<TVEMOM3UEntry>& entries) {
+    items_.reserve(items_.size() + entries.size());
     for (const TVEMOM3UEntry& entry : entries) {
-        TVEMOMediaLibrary::TInfo info =
-            library.Find(entry.path).value_or(TVEMOMediaLibrary::TInfo{});
-        if (entry.seconds > 0)
-            info.seconds = entry.seconds;
-        if (!entry.title.empty())
-            info.title = entry.title;
-        library.Define(entry.path, info);
-        Add(MakeComObject<TVEMOPlaylistItem>(entry.path, info.title, info.seconds));
+        double seconds = entry.seconds;
+        std::string title = entry.title;
+        if (seconds <= 0 || title.empty())
+            if (const TVEMOMediaLibrary::TInfo* declared = library.Declared(entry.path)) {
+                if (seconds <= 0)
+                    seconds = declared->seconds;
+                if (title.empty())
+                    title = declared->title;
+            }
+        Add(MakeComObject<TVEMOPlaylistItem>(entry.path, std::move(title), seconds));
     }
+}
+
+TVEMOPlaylistItem* TVEMOPlaylistManager::FindTrack(const fs::path& path) const {
+    for (const TComPtr<TVEMOPlaylist>& playlist : playlists_)
+        for (int32_t i = 0; i < playlist->GetItemCount(); ++i)
+            if (playlist->Item(i)->File() == path.native())
+                return playlist->Item(i);
+    return nullptr;
+}
+
+std::unordered_map<std::string_view, const TVEMOPlaylistItem*>
+TVEMOPlaylistManager::TracksByFile() const {
+    std::unordered_map<std::string_view, const TVEMOPlaylistItem*> tracks;
+    for (const TComPtr<TVEMOPlaylist>& playlist : playlists_)
+        for (int32_t i = 0; i < playlist->GetItemCount(); ++i)
+            tracks.emplace(playlist->Item(i)->File(), playlist->Item(i));
+    return tracks;
 }

@@ -12,6 +12,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class TVEMOPlaylist;
@@ -32,8 +34,13 @@ public:
     std::string Display(const std::filesystem::path& path) const;
 
     void Define(const std::filesystem::path& path, TInfo info);
+    // A declared file, without looking at the disk.
+    const TInfo* Declared(const std::filesystem::path& path) const;
     // Declared files; a file that is only on disk answers its length as unknown.
     std::optional<TInfo> Find(const std::filesystem::path& path) const;
+    // The cheap check of one track before it is used (played, or shown as present): declared,
+    // or a regular file on disk. One look at the disk for an undeclared file, none otherwise.
+    bool Exists(const std::filesystem::path& path) const;
 
 private:
     std::filesystem::path base_;
@@ -55,7 +62,9 @@ public:
     }
     HRESULT VEMO_STDCALL GetValueAsFloat(int32_t propertyId, double* value) override;
 
-    const std::filesystem::path& FileName() const { return fileName_; }
+    std::filesystem::path FileName() const { return file_; }
+    // The same as text, without making a path of it.
+    const std::string& File() const { return file_; }
     const std::string& Title() const { return title_; }
     double Seconds() const { return seconds_; }
     // Null for a file outside any playlist and once removed.
@@ -68,7 +77,7 @@ private:
     friend class TVEMOPlaylist;
     void* FindInterface(const GUID& iid) override;
 
-    std::filesystem::path fileName_;
+    std::string file_; // as text: a path object per track would cost several allocations
     std::string title_;
     double seconds_;
     TVEMOPlaylist* playlist_ = nullptr;
@@ -100,9 +109,10 @@ public:
     const std::string& Id() const { return id_; }
     // The first track added becomes the current one.
     TVEMOPlaylistItem* Add(TComPtr<TVEMOPlaylistItem> item);
-    // Appends the tracks of a playlist file; the library learns each file's length and title
-    // (an entry's own values win over what it knew), so that plug-ins can play it by name.
-    void AddEntries(TVEMOMediaLibrary& library, const std::vector<TVEMOM3UEntry>& entries);
+    // Appends the tracks of a playlist file. An entry without a length or a title takes what
+    // the library declares of its file; nothing looks at the disk, so a long playlist opens
+    // at once (the player checks a track's file when it is about to play it).
+    void AddEntries(const TVEMOMediaLibrary& library, const std::vector<TVEMOM3UEntry>& entries);
     // The track stops answering its file name and playlist; the current index keeps
     // pointing at the same position (the next track), clamped to the new count.
     void Remove(int32_t index);
@@ -144,6 +154,12 @@ public:
     // the playlist keep a valid, empty object.
     void Remove(TVEMOPlaylist* playlist);
     TVEMOPlaylist* FindByName(const std::string& name) const;
+    // The first track of any playlist whose file is `path` (absolute and normalized); null
+    // for none. Goes through every track.
+    TVEMOPlaylistItem* FindTrack(const std::filesystem::path& path) const;
+    // Every playlist's tracks by their files' paths (the first of each file), for looking up
+    // many files at once; valid until a playlist changes.
+    std::unordered_map<std::string_view, const TVEMOPlaylistItem*> TracksByFile() const;
     TVEMOPlaylist* Active() const { return active_; }
     void SetActive(TVEMOPlaylist* playlist) { active_ = playlist; }
     size_t Count() const { return playlists_.size(); }

@@ -2,8 +2,11 @@
 // its nearest-task report to the host) with a task whose name is 50 MB long, against the same
 // tick with a name of 1,000 characters (the baseline), so a tick does not slow with the
 // length of a name; the ratio is printed. A 10-character name shows the cost of showing
-// the first thousand characters.
+// the first thousand characters. Opening an M3U playlist of a million entries as a playlist
+// of the host, against reading the same file into memory (the baseline).
 #include "player/HeadlessSession.h"
+#include "player/HostCore.h"
+#include "player/PlaylistFiles.h"
 
 #include "runtime/base/VirtualClock.h"
 
@@ -24,9 +27,8 @@ namespace {
 class TBenchProfile {
 public:
     explicit TBenchProfile(const std::string& name) {
-        folder_ = fs::temp_directory_path() /
-                  ("vemo-bench-headless-" + std::to_string(getpid()) + "-" +
-                   std::to_string(name.size()));
+        folder_ = fs::temp_directory_path() / ("vemo-bench-headless-" + std::to_string(getpid()) +
+                                               "-" + std::to_string(name.size()));
         fs::create_directories(folder_);
         std::ofstream(folder_ / "vemo_scheduler.xml")
             << "<?xml version=\"1.0\"?>\n<scheduler mode=\"false\"><tasks>"
@@ -77,6 +79,49 @@ void BM_TickName50MB(benchmark::State& state) {
 }
 BENCHMARK(BM_TickName50MB)->Unit(benchmark::kMicrosecond);
 
+// An M3U file of a million entries whose files do not exist.
+class TMillionEntries {
+public:
+    TMillionEntries()
+        : file_(fs::temp_directory_path() /
+                ("vemo-bench-million-" + std::to_string(getpid()) + ".m3u")) {
+        std::ofstream out(file_);
+        out << "#EXTM3U\n";
+        for (int i = 0; i < 1000000; ++i)
+            out << "#EXTINF:" << 180 + i % 100 << ",Track " << i << "\nmusic/album " << i / 12
+                << "/" << i << ".mp3\n";
+    }
+    ~TMillionEntries() { fs::remove(file_); }
+    const fs::path& File() const { return file_; }
+
+private:
+    fs::path file_;
+};
+
+void BM_ReadMillionEntryFile(benchmark::State& state) {
+    const TMillionEntries m3u;
+    for (auto _ : state) {
+        std::ifstream in(m3u.File(), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+BENCHMARK(BM_ReadMillionEntryFile)->Unit(benchmark::kMillisecond);
+
+void BM_OpenMillionEntryPlaylist(benchmark::State& state) {
+    const TMillionEntries m3u;
+    InstallVirtualClock();
+    const fs::path profile = m3u.File().string() + "-profile";
+    TVEMOHostCore core({profile, VEMO_BENCH_LANG_DIR, "en"});
+    for (auto _ : state) {
+        TVEMOPlaylist* playlist = core.Playlists().Add("Big " + std::to_string(state.iterations()));
+        playlist->AddEntries(core.Library(), ReadM3U(m3u.File()).entries);
+        benchmark::DoNotOptimize(playlist);
+    }
+    fs::remove_all(profile);
+}
+BENCHMARK(BM_OpenMillionEntryPlaylist)->Unit(benchmark::kMillisecond);
+
 // Keeps each benchmark's time per iteration, to print the ratios after the run.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -101,6 +146,7 @@ int main(int argc, char** argv) {
                         reporter.times[name] / reporter.times[baseline]);
     };
     ratio("BM_TickName50MB", "BM_TickName1000");
+    ratio("BM_OpenMillionEntryPlaylist", "BM_ReadMillionEntryFile");
     benchmark::Shutdown();
     return 0;
 }

@@ -258,7 +258,7 @@ TVEMOPlaylist* TVEMOPlayerProfile::Open(const fs::path& source) {
     std::vector<TVEMOM3UEntry> entries;
     if (folder) {
         for (const fs::path& file : ScanFolder(absolute, TVEMOFileFormats::kAudioMasks))
-            entries.push_back(TVEMOM3UEntry{file, 0, {}});
+            entries.push_back(TVEMOM3UEntry{file.string(), 0, {}});
     } else {
         TVEMOM3UResult read = ReadM3U(absolute);
         for (const std::string& problem : read.problems)

@@ -70,7 +70,7 @@ TEST(M3U, ReadsTracksLengthsTitlesAndReportsBadLines) {
                 c.paths[i].find("://") != std::string::npos || c.paths[i][0] == '/'
                     ? c.paths[i]
                     : (fs::path("/music") / c.paths[i]).lexically_normal().string();
-            EXPECT_EQ(result.entries[i].path.string(), expected);
+            EXPECT_EQ(result.entries[i].path, expected);
             EXPECT_EQ(result.entries[i].seconds, c.seconds[i]);
             EXPECT_EQ(result.entries[i].title, c.titles[i]);
         }

@@ -65,10 +65,12 @@ TEST_F(PlayerProfileTest, FirstStartLaysDownTheSamplePlaylists) {
     // The tracks need not exist: the host knows them by their lengths, so plug-ins can play
     // them by file name.
     EXPECT_FALSE(fs::exists(morning->Item(0)->FileName()));
-    ASSERT_TRUE(core->Library().Find(morning->Item(0)->FileName()));
     EXPECT_EQ(
         core->Player().PlayMediaFile(morning->Item(0)->FileName(), -1, VEMO_PLAYFILE_FLAG_SEPARATE),
         VEMO_S_OK);
+    ASSERT_TRUE(core->Player().Current());
+    EXPECT_DOUBLE_EQ(core->Player().Current()->Seconds(), 214);
+    EXPECT_EQ(core->Player().Current()->Title(), "First Light");
     EXPECT_TRUE(errors_.str().empty()) << errors_.str();
 }
 
