@@ -136,14 +136,9 @@ bool TVEMOPlayerProfile::ReadIndex() {
     const QJsonDocument document =
         QJsonDocument::fromJson(QByteArray::fromStdString(text), &parseError);
     if (!document.isObject() || !document.object().value("playlists").isArray()) {
-        const fs::path bad = file.string() + ".bad";
-        std::error_code error;
-        fs::copy_file(file, bad, fs::copy_options::overwrite_existing, error);
-        errors_ << "vemo-player: the playlist index " << file.string() << " does not read ("
-                << (document.isNull() ? parseError.errorString().toStdString()
-                                      : std::string("no playlists"))
-                << "); kept as " << bad.filename().string()
-                << ", reading the playlist folder instead\n";
+        KeepBadIndex((document.isNull() ? parseError.errorString().toStdString()
+                                        : std::string("no playlists")) +
+                     "; reading the playlist folder instead");
         return false;
     }
     const QJsonObject root = document.object();
@@ -157,13 +152,15 @@ bool TVEMOPlayerProfile::ReadIndex() {
     settings_.playing.playlist = playing.value("playlist").toInt(-1);
     settings_.playing.track = playing.value("track").toInt(-1);
     settings_.playing.seconds = std::max(0.0, playing.value("seconds").toDouble(0));
+    bool bad = false;
     for (const QJsonValue& value : root.value("playlists").toArray()) {
         const QJsonObject entry = value.toObject();
         const std::string name = entry.value("name").toString().toStdString();
         const std::string fileName = entry.value("file").toString().toStdString();
-        if (fileName.empty() || fs::path(fileName).filename() != fs::path(fileName)) {
+        if (!IsPlainFileName(fileName)) {
             errors_ << "vemo-player: the playlist index lists \"" << name
                     << "\" without a plain file name; left out\n";
+            bad = true;
             continue;
         }
         TVEMOPlaylist* playlist =
@@ -172,10 +169,31 @@ bool TVEMOPlayerProfile::ReadIndex() {
         if (playlist && entry.contains("current"))
             playlist->SetPlayingIndex(entry.value("current").toInt(-1));
     }
+    // The entries left out would be gone at the next save: the index as it was is kept.
+    if (bad)
+        KeepBadIndex("it lists a playlist without a plain file name");
     const int active = root.value("active").toInt(0);
     if (active >= 0 && active < static_cast<int>(kept_.size()))
         core_.Playlists().SetActive(kept_[active].playlist);
     return true;
+}
+
+void TVEMOPlayerProfile::KeepBadIndex(const std::string& why) {
+    const fs::path file = folder_ / kIndexName;
+    const fs::path bad = file.string() + ".bad";
+    std::error_code error;
+    fs::copy_file(file, bad, fs::copy_options::overwrite_existing, error);
+    errors_ << "vemo-player: the playlist index " << file.string() << " does not read whole ("
+            << why << "); kept as " << bad.filename().string() << '\n';
+}
+
+bool TVEMOPlayerProfile::IsPlainFileName(const std::string& name) const {
+    // A name of the playlist folder itself: not "." or "..", no folder in it, and not a
+    // folder's name there, since saving the playlist would fail for ever.
+    std::error_code error;
+    return !name.empty() && name != "." && name != ".." && fs::path(name).filename() == name &&
+           name.find('\\') == std::string::npos &&
+           !fs::is_directory(PlaylistFolder() / name, error);
 }
 
 void TVEMOPlayerProfile::ReadLooseFiles() {
@@ -362,10 +380,10 @@ bool TVEMOPlayerProfile::Save() {
     };
     std::error_code error;
     fs::create_directories(PlaylistFolder(), error);
+    // One playlist that cannot be written keeps its old file and stops nothing else: the
+    // index is written all the same, so the playlists opened since and the settings stay.
     for (const TKept& kept : kept_)
         write(PlaylistFolder() / kept.file, PlaylistText(*kept.playlist));
-    // The index last, so that it never lists a playlist file that was not written.
-    if (saved)
-        write(folder_ / kIndexName, IndexText());
+    write(folder_ / kIndexName, IndexText());
     return saved;
 }

@@ -58,8 +58,10 @@ public:
     // Reads the index and its playlists into the core. Without an index (the first start)
     // the embedded default profile is laid down first: two sample playlists. An index that
     // does not read is kept as "vemo-player.json.bad" (reported), and the M3U files of the
-    // playlist folder are read in name order instead. A listed playlist that does not read
-    // is reported and left out (its file stays).
+    // playlist folder are read in name order instead. An entry whose file is not a plain name
+    // of a file in the playlist folder ("..", ".", a folder) is left out and the index kept
+    // as ".bad" all the same. A listed playlist that does not read is reported and left out
+    // (its file stays).
     void Load();
     // Reads an M3U file (".m3u", ".m3u8"), or a folder's audio files (recursively, by path),
     // as a new kept playlist named after it, and saves the profile. A source kept already
@@ -72,7 +74,8 @@ public:
     // playlist folder is removed and the profile saved. False when it is not kept here.
     bool Close(TVEMOPlaylist* playlist);
     // Writes every playlist, then the index, each replacing its file atomically; false when a
-    // write failed (reported). Playlist files no longer listed are left alone.
+    // write failed (reported). A playlist that cannot be written keeps its old file and does
+    // not stop the others or the index. Playlist files no longer listed are left alone.
     bool Save();
 
     const std::vector<TKept>& Kept() const { return kept_; }
@@ -82,6 +85,8 @@ public:
 private:
     void LayDownDefaults();
     bool ReadIndex();
+    void KeepBadIndex(const std::string& why);
+    bool IsPlainFileName(const std::string& name) const;
     void ReadLooseFiles();
     // Reads the file into a new playlist; null (reported) when it does not read.
     TVEMOPlaylist* ReadKept(const std::string& file, std::string name, std::string id,

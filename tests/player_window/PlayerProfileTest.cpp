@@ -146,17 +146,48 @@ TEST_F(PlayerProfileTest, AnIndexThatDoesNotReadIsKeptAndThePlaylistFolderRead) 
     EXPECT_NE(errors_.str().find("does not read"), std::string::npos);
 }
 
-TEST_F(PlayerProfileTest, IndexEntriesOutsideThePlaylistFolderAreLeftOut) {
-    WriteProfileFile("vemo-player.json",
-                     R"({"playlists": [{"name": "Up", "file": "../secret.m3u"},
+TEST_F(PlayerProfileTest, IndexEntriesThatAreNoPlainFileOfThePlaylistFolderAreLeftOut) {
+    const std::string index = R"({"playlists": [{"name": "Up", "file": "../secret.m3u"},
+                                       {"name": "Parent", "file": ".."},
+                                       {"name": "Self", "file": "."},
+                                       {"name": "Folder", "file": "sub"},
                                        {"name": "Gone", "file": "gone.m3u"},
-                                       {"name": "Here", "file": "here.m3u"}]})");
-    fs::create_directories(profile_ / "playlists");
+                                       {"name": "Here", "file": "here.m3u"}],
+                        "volume": 0.25})";
+    WriteProfileFile("vemo-player.json", index);
+    fs::create_directories(profile_ / "playlists" / "sub");
     std::ofstream(profile_ / "playlists" / "here.m3u") << "#EXTINF:5,Here\nhere.mp3\n";
     Open();
     EXPECT_EQ(Names(), (std::vector<std::string>{"Here"}));
-    EXPECT_NE(errors_.str().find("\"Up\" without a plain file name"), std::string::npos);
+    for (const char* name : {"Up", "Parent", "Self", "Folder"})
+        EXPECT_NE(errors_.str().find('"' + std::string(name) + "\" without a plain file name"),
+                  std::string::npos)
+            << name;
     EXPECT_NE(errors_.str().find("\"Gone\" is left out"), std::string::npos);
+    // The index as it was is kept aside, and the one written now keeps what did read.
+    std::ifstream bad(profile_ / "vemo-player.json.bad");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(bad)), {}), index);
+    EXPECT_TRUE(profile->Save());
+    Open();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Here"}));
+    EXPECT_FLOAT_EQ(profile->Settings().volume, 0.25f);
+}
+
+TEST_F(PlayerProfileTest, APlaylistThatCannotBeSavedStopsNeitherTheOthersNorTheIndex) {
+    const fs::path music = Scratch("music");
+    std::ofstream(music / "Mix.m3u") << "#EXTINF:10,T\nt.mp3\n";
+    Open();
+    profile->Open(music / "Mix.m3u");
+    // Morning's file becomes a folder: its save fails from now on.
+    fs::remove(profile_ / "playlists" / "Morning.m3u");
+    fs::create_directories(profile_ / "playlists" / "Morning.m3u" / "in-the-way");
+    core->Playlists().FindByName("Evening")->Remove(0);
+    profile->Settings().volume = 0.5f;
+    EXPECT_FALSE(profile->Save());
+    Open();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Evening", "Mix"}));
+    EXPECT_FLOAT_EQ(profile->Settings().volume, 0.5f);
+    EXPECT_EQ(core->Playlists().FindByName("Evening")->GetItemCount(), 4);
 }
 
 TEST_F(PlayerProfileTest, ASecondCopyOnTheProfileDoesNotStartUntilTheFirstEnds) {
