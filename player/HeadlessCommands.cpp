@@ -8,13 +8,13 @@
 
 #include "runtime/base/DateUtils.h"
 #include "runtime/base/Exceptions.h"
+#include "runtime/base/Files.h"
 #include "runtime/base/VirtualClock.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <iterator>
 
 namespace fs = std::filesystem;
@@ -22,6 +22,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using TArgs = TScriptArgs;
+
+// The most of a profile file that "profile show" reads: a task file's largest.
+constexpr size_t kMaxShownBytes = size_t{256} << 20;
 
 std::string Hex8(HRESULT result) {
     char text[16];
@@ -180,16 +183,23 @@ void Profile(THeadlessSession& session, const TArgs& args) {
     }
     if (args.Count() == 3 && args[1].Is("show")) {
         const fs::path file = session.ProfileFile(args[2]);
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
+        std::string text;
+        const TBRXFileRead read = ReadRegularFile(file.string(), kMaxShownBytes, text);
+        if (read.status == TBRXFileRead::Status::Missing) {
             session.Write("profile " + args[2].text + " missing");
             return;
         }
+        if (!read.Ok())
+            throw EScriptError("cannot show " + args[2].text + ": " + read.description);
         session.Write("profile " + args[2].text + ":");
-        for (std::string text; std::getline(in, text);) {
-            if (!text.empty() && text.back() == '\r')
-                text.pop_back();
-            session.Write("| " + session.Relative(text));
+        std::string_view rest(text);
+        while (!rest.empty()) {
+            const size_t end = rest.find('\n');
+            std::string_view line = rest.substr(0, end);
+            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            session.Write("| " + session.Relative(std::string(line)));
         }
         return;
     }

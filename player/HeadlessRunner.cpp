@@ -5,7 +5,8 @@
 #include "HeadlessSession.h"
 #include "ScriptLanguage.h"
 
-#include <fstream>
+#include "runtime/base/Files.h"
+
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -13,6 +14,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr size_t kMaxScriptBytes = size_t{64} << 20;
 
 void Execute(THeadlessSession& session, const TScriptArgs& args) {
     if (args.Empty())
@@ -65,13 +68,13 @@ int RunHeadlessText(const std::string& text, const std::string& name, const fs::
 }
 
 int RunHeadless(const TVEMOHeadlessOptions& options, std::ostream& log, std::ostream& errors) {
-    std::ifstream in(options.script, std::ios::binary);
-    if (!in) {
-        errors << "vemo-player: cannot read the script " << options.script.string() << '\n';
+    std::string text;
+    const TBRXFileRead read = ReadRegularFile(options.script.string(), kMaxScriptBytes, text);
+    if (!read.Ok()) {
+        errors << "vemo-player: cannot read the script " << options.script.string() << ": "
+               << read.description << '\n';
         return kHeadlessSetupError;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     const fs::path folder = fs::absolute(options.script).parent_path();
-    return RunHeadlessText(text.str(), options.script.string(), folder, options, log, errors);
+    return RunHeadlessText(text, options.script.string(), folder, options, log, errors);
 }

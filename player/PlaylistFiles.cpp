@@ -4,12 +4,11 @@
 #include "HostObjects.h"
 
 #include "runtime/base/Exceptions.h"
+#include "runtime/base/Files.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -78,6 +77,9 @@ TVEMOM3UResult ParseM3U(std::string_view text, const fs::path& folder) {
         // A line ends at "\n", "\r\n" or a lone "\r".
         const size_t end = remaining.find_first_of("\r\n");
         const std::string_view rest = remaining.substr(0, end);
+        if (rest.size() > kMaxPlaylistLineBytes)
+            throw EBRXFileError("line " + std::to_string(number) + " is longer than " +
+                                std::to_string(kMaxPlaylistLineBytes >> 10) + " KB");
         if (end == std::string_view::npos)
             remaining = {};
         else
@@ -112,13 +114,21 @@ TVEMOM3UResult ParseM3U(std::string_view text, const fs::path& folder) {
     return result;
 }
 
+std::string ReadPlayerFile(const fs::path& file, size_t maxBytes) {
+    std::string text;
+    const TBRXFileRead read = ReadRegularFile(file.string(), maxBytes, text);
+    if (!read.Ok())
+        throw EBRXFileError("cannot read " + file.string() + ": " + read.description);
+    return text;
+}
+
 TVEMOM3UResult ReadM3U(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw EBRXFileError("cannot read the playlist " + file.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseM3U(text.str(), file.parent_path());
+    const std::string text = ReadPlayerFile(file, kMaxPlaylistBytes);
+    try {
+        return ParseM3U(text, file.parent_path());
+    } catch (const EBRXFileError& e) {
+        throw EBRXFileError("cannot read " + file.string() + ": " + e.what());
+    }
 }
 
 namespace {

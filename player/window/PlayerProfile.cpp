@@ -6,6 +6,7 @@
 #include "player/ProfileLock.h"
 
 #include "runtime/base/Exceptions.h"
+#include "runtime/base/Files.h"
 #include "runtime/base/Xml.h"
 
 #include <QDirIterator>
@@ -18,9 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <ostream>
-#include <sstream>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -32,14 +32,8 @@ std::string NewId() {
     return QUuid::createUuid().toString(QUuid::WithBraces).toUpper().toStdString();
 }
 
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw EBRXFileError("cannot read " + file.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+// The index lists playlists, not tracks: far less than a playlist may hold.
+constexpr size_t kMaxIndexBytes = size_t{16} << 20;
 
 // A length as #EXTINF writes it: whole seconds plainly, others with milliseconds.
 std::string FormatSeconds(double seconds) {
@@ -86,7 +80,25 @@ fs::path TVEMOPlayerProfile::PlaylistFolder() const {
     return folder_ / kPlaylistFolder;
 }
 
+void TVEMOPlayerProfile::RemoveStaleTemporaries() {
+    // Holding the lock, no save of this profile is under way: what a killed save of the index
+    // or of a playlist left is stale. The saves name a temporary "<file>.tmp-XXXXXX".
+    RemoveStaleTemporaryFiles((folder_ / kIndexName).string());
+    std::error_code error;
+    std::set<std::string> targets;
+    for (fs::directory_iterator it(PlaylistFolder(), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const size_t mark = name.rfind(".tmp-");
+        if (mark != std::string::npos && mark > 0)
+            targets.insert(name.substr(0, mark));
+    }
+    for (const std::string& target : targets)
+        RemoveStaleTemporaryFiles((PlaylistFolder() / target).string());
+}
+
 void TVEMOPlayerProfile::Load() {
+    RemoveStaleTemporaries();
     std::error_code error;
     if (!fs::exists(folder_ / kIndexName, error))
         LayDownDefaults();
@@ -127,7 +139,7 @@ bool TVEMOPlayerProfile::ReadIndex() {
     const fs::path file = folder_ / kIndexName;
     std::string text;
     try {
-        text = ReadText(file);
+        text = ReadPlayerFile(file, kMaxIndexBytes);
     } catch (const EBRXFileError& e) {
         errors_ << "vemo-player: " << e.what() << '\n';
         return false;

@@ -55,7 +55,8 @@ public:
     TVEMOPlayerProfile(const TVEMOPlayerProfile&) = delete;
     TVEMOPlayerProfile& operator=(const TVEMOPlayerProfile&) = delete;
 
-    // Reads the index and its playlists into the core. Without an index (the first start)
+    // Removes what killed saves of the index and the playlists left behind, then reads the
+    // index and its playlists into the core. Without an index (the first start)
     // the embedded default profile is laid down first: two sample playlists. An index that
     // does not read is kept as "vemo-player.json.bad" (reported), and the M3U files of the
     // playlist folder are read in name order instead. An entry whose file is not a plain name
@@ -83,6 +84,7 @@ public:
     std::filesystem::path PlaylistFolder() const;
 
 private:
+    void RemoveStaleTemporaries();
     void LayDownDefaults();
     bool ReadIndex();
     void KeepBadIndex(const std::string& why);

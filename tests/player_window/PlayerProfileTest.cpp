@@ -7,6 +7,9 @@
 
 #include "runtime/base/Exceptions.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -196,6 +199,114 @@ TEST_F(PlayerProfileTest, ASecondCopyOnTheProfileDoesNotStartUntilTheFirstEnds) 
     EXPECT_THROW(TVEMOPlayerProfile(second, errors_), EVEMOProfileInUse);
     profile.reset();
     EXPECT_NO_THROW(TVEMOPlayerProfile(second, errors_));
+}
+
+// Files of the profile that are not what they claim: each is read without blocking, never
+// past its limit, and either read as a playlist or left out with the reason, while the rest of
+// the profile loads.
+TEST_F(PlayerProfileTest, HostileIndexAndPlaylistFilesNeitherHangNorExhaustTheStart) {
+    const fs::path outside = Scratch("outside");
+    std::ofstream(outside / "elsewhere.m3u") << "#EXTINF:7,Outside\nout.mp3\n";
+    const std::string longLine(kMaxPlaylistLineBytes + 1, 'x');
+    struct TCase {
+        const char* what;
+        std::function<void(const fs::path& file)> make;
+        std::vector<std::string> names; // the playlists that load
+        const char* error;              // in the error stream; empty: none
+        std::string title = {};         // of the first track of "Here", when it loads
+    };
+    const std::vector<TCase> cases = {
+        {"a FIFO",
+         [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); },
+         {"Good"},
+         "not a regular file"},
+        {"a link to a device",
+         [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+         {"Good"},
+         "not a regular file"},
+        {"a link to a file outside the profile",
+         [&](const fs::path& f) { fs::create_symlink(outside / "elsewhere.m3u", f); },
+         {"Here", "Good"},
+         ""},
+        {"invalid UTF-8",
+         [](const fs::path& f) { std::ofstream(f) << "#EXTINF:3,Bad \xff\xfe\nx.mp3\n"; },
+         {"Here", "Good"},
+         ""},
+        {"over 64 MB",
+         [](const fs::path& f) {
+             std::ofstream(f) << "#EXTM3U\n";
+             fs::resize_file(f, kMaxPlaylistBytes + 1);
+         },
+         {"Good"},
+         "larger than"},
+        {"a line over 64 KB",
+         [&](const fs::path& f) { std::ofstream(f) << longLine << '\n'; },
+         {"Good"},
+         "is longer than 64 KB"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        profile.reset();
+        core.reset();
+        fs::remove_all(profile_);
+        fs::create_directories(profile_ / "playlists");
+        WriteProfileFile("vemo-player.json",
+                         R"({"playlists": [{"name": "Here", "file": "here.m3u"},
+                                           {"name": "Good", "file": "good.m3u"}]})");
+        std::ofstream(profile_ / "playlists" / "good.m3u") << "#EXTINF:5,Good\ngood.mp3\n";
+        c.make(profile_ / "playlists" / "here.m3u");
+        errors_.str({});
+        Open();
+        EXPECT_EQ(Names(), c.names);
+        if (*c.error) {
+            EXPECT_NE(errors_.str().find(c.error), std::string::npos) << errors_.str();
+        } else {
+            EXPECT_EQ(errors_.str(), "");
+        }
+        if (!c.title.empty()) {
+            EXPECT_EQ(core->Playlists().FindByName("Here")->Item(0)->Title(), c.title);
+        }
+    }
+}
+
+TEST_F(PlayerProfileTest, AHugePlaylistNameLoadsAndAHostileIndexIsReadTheSameWay) {
+    const std::string huge(1 << 20, 'n');
+    WriteProfileFile("vemo-player.json",
+                     R"({"playlists": [{"name": ")" + huge + R"(", "file": "huge.m3u"}]})");
+    fs::create_directories(profile_ / "playlists");
+    std::ofstream(profile_ / "playlists" / "huge.m3u") << "#EXTINF:5,T\nt.mp3\n";
+    Open();
+    EXPECT_EQ(Names(), (std::vector<std::string>{huge}));
+    EXPECT_TRUE(profile->Save());
+
+    // An index that is a FIFO is not waited for: the playlist folder is read instead.
+    profile.reset();
+    core.reset();
+    fs::remove(profile_ / "vemo-player.json");
+    ASSERT_EQ(mkfifo((profile_ / "vemo-player.json").c_str(), 0644), 0);
+    Open();
+    EXPECT_NE(errors_.str().find("not a regular file"), std::string::npos) << errors_.str();
+}
+
+TEST_F(PlayerProfileTest, StaleTemporariesOfTheIndexAndPlaylistsGoAtTheStart) {
+    Open();
+    profile.reset();
+    core.reset();
+    const fs::path playlists = profile_ / "playlists";
+    for (const fs::path& file :
+         {profile_ / "vemo-player.json.tmp-a1B2c3", playlists / "Morning.m3u.tmp-Zz9x8Y",
+          playlists / "New one.m3u.tmp-q1w2e3", playlists / "notes.txt", profile_ / "keep.tmp-1"})
+        std::ofstream(file) << "left by a killed save";
+    Open();
+    std::vector<std::string> left;
+    for (const fs::path& folder : {profile_, playlists})
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.is_regular_file())
+                left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left,
+              (std::vector<std::string>{"Evening.m3u", "Morning.m3u", "keep.tmp-1", "notes.txt",
+                                        "vemo-player.json", "vemo-player.lock"}));
 }
 
 } // namespace
