@@ -3,6 +3,8 @@
 // track kept across starts, texts too long to show, accessible names and the Tab order.
 #include "WindowFixture.h"
 
+#include "player/PlaylistFiles.h"
+
 #include <QDockWidget>
 #include <QDropEvent>
 #include <QMimeData>
@@ -223,7 +225,9 @@ TEST_F(PlaylistWindowTest, TextsTooLongToShowAreCutAndLongCountdownsReadAsDays) 
     EXPECT_LE(Find<QLabel>("lbNearestTask")->text().size(), TVEMOElidedLabel::kMaxChars);
     EXPECT_LE(LogLines().back().size(), TVEMOEventLog::kMaxLineChars);
 
-    std::ofstream(profile_ / "long.m3u") << "#EXTINF:100," << huge << "\nlong.mp3\n";
+    // The longest title a playlist line may hold.
+    std::ofstream(profile_ / "long.m3u")
+        << "#EXTINF:100," << std::string(kMaxPlaylistLineBytes - 20, 'n') << "\nlong.mp3\n";
     Window().OpenSource(profile_ / "long.m3u");
     Player().Select(Core().Playlists().FindByName("long")->Item(0), -1);
     EXPECT_LE(Window().windowTitle().size(), 250);
