@@ -4,16 +4,18 @@
 #include "actions/RadioCaptureActions.h"
 #include "actions/VolumeAction.h"
 #include "core/SchedulerAction.h"
+#include "dialogs/ActionSettingsDialogs.h"
 #include "plugin/SchedulerPlugin.h"
 
 namespace {
 
-// The action classes are known from the moment the module is loaded until it is unloaded,
-// before any plug-in object exists and after the last one is gone.
+// The action classes and their settings dialogs are known from the moment the module is loaded
+// until it is unloaded, before any plug-in object exists and after the last one is gone.
 struct TModuleLifetime {
     TModuleLifetime() {
         try {
             RegisterSchedulerActions();
+            RegisterActionSettingsDialogs();
         } catch (...) {
             ReportUnhandledException("registering the actions");
         }
@@ -23,6 +25,7 @@ struct TModuleLifetime {
             TSchedulerPlaybackService::ReleasePlayback();
             TSchedulerStartRadioCaptureHelper::EndAll();
             TSchedulerVolumeController::StopFade();
+            UnregisterActionSettingsDialogs();
             TSchedulerActionRepository::Clear();
         } catch (...) {
             ReportUnhandledException("unloading the module");

@@ -81,6 +81,25 @@ QString TBRXLocalizableForm::LangValue(const QString& key, const QString& def) c
     return Lookup(section_, key, def);
 }
 
+void TBRXLocalizableForm::SetDesignSize(QSize designSize) {
+    designSize_ = designSize;
+    FitToContents();
+}
+
+void TBRXLocalizableForm::FitToContents() {
+    if (!designSize_.isValid())
+        return;
+    // The layouts of a form that was never shown do not pass their children's changes up
+    // by themselves, so every cached size is dropped first.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->updateGeometry();
+    QSize size = designSize_.expandedTo(minimumSizeHint());
+    // Wrapped labels need more height than their minimum.
+    if (QLayout* top = layout(); top && top->hasHeightForWidth())
+        size.setHeight(std::max(size.height(), top->totalHeightForWidth(size.width())));
+    setFixedSize(size);
+}
+
 void TBRXLocalizableForm::Localize() {
     setWindowTitle(LangValue(QStringLiteral("Caption"), windowTitle()));
     const QList<QObject*> objects = findChildren<QObject*>();
@@ -107,6 +126,7 @@ void TBRXLocalizableForm::Localize() {
             ApplyItems(list, section_ + u'.' + name);
     }
     LangChange();
+    FitToContents();
 }
 
 void TBRXLocalizableForm::LanguageChanged() {

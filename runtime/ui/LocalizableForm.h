@@ -31,6 +31,11 @@ public:
     QString LangValue(const QString& key, const QString& def = {}) const;
 
 protected:
+    // Makes the form a dialog of fixed size, at least `designSize` and as large as its
+    // content needs; it is fitted again after every localization and by FitToContents.
+    void SetDesignSize(QSize designSize);
+    // Fits a fixed-size form to its content after controls were shown or hidden.
+    void FitToContents();
     // Applies the section's texts to the form and its controls, then runs LangChange. A form
     // calls it once its controls exist, at the end of its construction; every language change
     // calls it again.
@@ -42,4 +47,5 @@ private:
     void LanguageChanged() override;
 
     QString section_;
+    QSize designSize_;
 };

@@ -1,0 +1,144 @@
+// The start-playback settings dialog.
+#include "dialogs/PlaybackSettingsDialog.h"
+
+#include "ui_PlaybackSettingsDialog.h"
+
+#include "actions/PlaybackActions.h"
+#include "host/ApiWrappers.h"
+#include "host/api/apiFileManager.h"
+#include "host/api/apiPlaylists.h"
+#include "runtime/ui/GuardedSlot.h"
+#include "runtime/ui/LocaleFormat.h"
+#include "runtime/ui/ModalDialogs.h"
+
+#include <QPushButton>
+
+namespace {
+
+constexpr int kFilePage = 0;
+constexpr int kPlaylistPage = 1;
+
+// The host's masks for audio files, ';'-separated; empty without the service.
+QString AudioMasks() {
+    TComPtr<IVEMOServiceFileFormats> formats;
+    TComPtr<IVEMOString> masks;
+    if (!QueryService(formats) ||
+        VEMOFailed(formats->GetFormats(VEMO_FILEFORMATS_AUDIO, masks.Put())))
+        return {};
+    return QString::fromStdString(StringToText(masks.Get()));
+}
+
+} // namespace
+
+bool TVEMOSchedulerPlaybackSettingsDialog::Execute(QWidget* parent,
+                                                   TSchedulerStartPlaybackAction& action) {
+    TVEMOSchedulerPlaybackSettingsDialog dialog(parent);
+    dialog.LoadAction(action);
+    if (BRXExecDialog(dialog) != QDialog::Accepted)
+        return false;
+    dialog.SaveAction(action);
+    return true;
+}
+
+TVEMOSchedulerPlaybackSettingsDialog::TVEMOSchedulerPlaybackSettingsDialog(QWidget* parent)
+    : TBRXLocalizableForm(QStringLiteral("SchedulerPlaybackSettingsDialog"), parent),
+      ui_(std::make_unique<Ui::TVEMOSchedulerPlaybackSettingsDialog>()) {
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    ui_->pnlReturnSettings->setVisible(false);
+    const auto okRule = BRXGuarded([this] { edFileNameChange(); });
+    connect(ui_->pcObjects, &QTabWidget::currentChanged, this, okRule);
+    connect(ui_->edFileName, &QLineEdit::textChanged, this, okRule);
+    connect(ui_->ccbPlaylists, &QComboBox::currentIndexChanged, this, okRule);
+    connect(ui_->edFileNameButton0, &QToolButton::clicked, this,
+            BRXGuarded([this] { edFileNameButtons0Click(); }));
+    connect(ui_->cbReturnToPreviousPlaylist, &QCheckBox::clicked, this,
+            BRXGuarded([this] { cbReturnToPreviousPlaylistClick(); }));
+    FormCreate();
+    SetDesignSize(QSize(400, 180));
+    Localize();
+    edFileNameChange();
+    ui_->pcObjects->setFocus();
+}
+
+TVEMOSchedulerPlaybackSettingsDialog::~TVEMOSchedulerPlaybackSettingsDialog() = default;
+
+void TVEMOSchedulerPlaybackSettingsDialog::FormCreate() {
+    QComboBox* list = ui_->ccbPlaylists;
+    const QSignalBlocker quiet(list);
+    list->clear();
+    TComPtr<IVEMOServicePlaylistManager> manager;
+    if (!QueryService(manager))
+        return;
+    const int32_t count = manager->GetLoadedPlaylistCount();
+    for (int32_t i = 0; i < count; ++i) {
+        TComPtr<IVEMOPlaylist> playlist;
+        TComPtr<IVEMOPropertyList> properties;
+        if (VEMOFailed(manager->GetLoadedPlaylist(i, playlist.Put())) || !playlist ||
+            VEMOFailed(properties.QueryFrom(playlist.Get())))
+            continue;
+        list->addItem(
+            QString::fromStdString(PropListGetString(properties.Get(), VEMO_PLAYLIST_PROPID_NAME)),
+            QString::fromStdString(PropListGetString(properties.Get(), VEMO_PLAYLIST_PROPID_ID)));
+    }
+    list->setCurrentIndex(list->count() > 0 ? 0 : -1);
+}
+
+void TVEMOSchedulerPlaybackSettingsDialog::LangChange() {
+    ui_->cbContinuePlaylistPlayback->setText(ui_->cbReturnToPreviousPlaylist->text());
+    ui_->edFileNameButton0->setText(QStringLiteral("…"));
+}
+
+void TVEMOSchedulerPlaybackSettingsDialog::LoadAction(const TSchedulerStartPlaybackAction& action) {
+    if (!action.Puid().empty()) {
+        ui_->pcObjects->setCurrentIndex(kPlaylistPage);
+        ui_->ccbPlaylists->setCurrentIndex(
+            ui_->ccbPlaylists->findData(QString::fromStdString(action.Puid())));
+        ui_->cbReturnToPreviousPlaylist->setChecked(action.ReturnToPrevious());
+        ui_->cbStartFromBeginning->setChecked(action.StartFromBeginning());
+        ui_->seReturnAfter->setValue(action.ReturnAfter());
+        cbReturnToPreviousPlaylistClick();
+    } else {
+        ui_->pcObjects->setCurrentIndex(kFilePage);
+        ui_->cbContinuePlaylistPlayback->setChecked(action.ContinuePlayback());
+        ui_->seFileOffset->setTime(TBRXLocaleFormat::ToQTime(action.Offset() / 86400.0));
+        ui_->edFileName->setText(QString::fromStdString(action.FileName()));
+    }
+    edFileNameChange();
+}
+
+void TVEMOSchedulerPlaybackSettingsDialog::SaveAction(TSchedulerStartPlaybackAction& action) const {
+    if (ui_->pcObjects->currentIndex() == kPlaylistPage) {
+        action.SetPuid(ui_->ccbPlaylists->currentData().toString().toStdString());
+        action.SetReturnToPrevious(ui_->cbReturnToPreviousPlaylist->isChecked());
+        action.SetReturnAfter(ui_->seReturnAfter->value());
+        action.SetStartFromBeginning(ui_->cbStartFromBeginning->isChecked());
+        action.SetFileName({});
+    } else {
+        action.SetFileName(ui_->edFileName->text().toStdString());
+        action.SetOffset(static_cast<float>(ui_->seFileOffset->time().msecsSinceStartOfDay()) /
+                         1000.0f);
+        action.SetContinuePlayback(ui_->cbContinuePlaylistPlayback->isChecked());
+        action.SetPuid({});
+    }
+}
+
+void TVEMOSchedulerPlaybackSettingsDialog::edFileNameChange() {
+    const bool playlistPage = ui_->pcObjects->currentIndex() == kPlaylistPage;
+    ui_->btnOK->setEnabled(playlistPage ? ui_->ccbPlaylists->currentIndex() >= 0
+                                        : !ui_->edFileName->text().isEmpty());
+}
+
+void TVEMOSchedulerPlaybackSettingsDialog::edFileNameButtons0Click() {
+    const QString masks = AudioMasks();
+    const QString filter = LangValue(QStringLiteral("AllSupported")) + QStringLiteral(" (") +
+                           QString(masks).replace(u';', u' ') + u')';
+    if (std::optional<QString> chosen =
+            BRXOpenFileDialog({this, {filter}, ui_->edFileName->text()}))
+        ui_->edFileName->setText(*chosen);
+}
+
+void TVEMOSchedulerPlaybackSettingsDialog::cbReturnToPreviousPlaylistClick() {
+    ui_->pnlReturnSettings->setVisible(ui_->cbReturnToPreviousPlaylist->isChecked());
+}

@@ -1,0 +1,144 @@
+// Writes the screenshots of the task editor and the two settings dialogs shown in the README,
+// in a light and a dark palette: dialog_screenshots OUTPUT_FOLDER (offscreen, English).
+#include "actions/ActionRegistration.h"
+#include "actions/PlaybackActions.h"
+#include "actions/VolumeAction.h"
+#include "core/Scheduler.h"
+#include "dialogs/ActionSettingsDialogs.h"
+#include "dialogs/DialogsData.h"
+#include "dialogs/TaskEditorDialog.h"
+#include "host/ApiWrappers.h"
+#include "host/PluginLocalization.h"
+#include "player/HostCore.h"
+#include "runtime/base/VirtualClock.h"
+#include "runtime/ui/DialogControls.h"
+#include "runtime/ui/ModalDialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLocale>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+// Saves each dialog shown under the next name, after `prepare` has set it up, and closes it.
+class TCamera : public IBRXModalHandler {
+public:
+    TCamera(QString folder) : folder_(std::move(folder)) { BRXSetModalHandler(this); }
+    ~TCamera() { BRXSetModalHandler(nullptr); }
+
+    void Shoot(QString name, std::function<void(QDialog&)> prepare) {
+        name_ = std::move(name);
+        prepare_ = std::move(prepare);
+    }
+    void ExecDialog(QDialog& dialog) override {
+        if (prepare_)
+            prepare_(dialog);
+        QApplication::processEvents();
+        const QString file = folder_ + '/' + name_ + suffix + ".png";
+        if (!dialog.grab().save(file))
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    }
+    QMessageBox::StandardButton MessageBox(const TBRXMessageBoxRequest&) override {
+        return QMessageBox::NoButton;
+    }
+    std::optional<QString> OpenFile(const TBRXOpenFileRequest&) override { return std::nullopt; }
+
+    QString suffix;
+
+private:
+    QString folder_;
+    QString name_;
+    std::function<void(QDialog&)> prepare_;
+};
+
+QPalette DarkPalette() {
+    QPalette p;
+    const QColor window(45, 45, 48), base(30, 30, 32), text(225, 225, 225), dim(120, 120, 120);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Window, window);
+        p.setColor(group, QPalette::WindowText, text);
+        p.setColor(group, QPalette::Base, base);
+        p.setColor(group, QPalette::AlternateBase, window);
+        p.setColor(group, QPalette::Text, text);
+        p.setColor(group, QPalette::Button, window);
+        p.setColor(group, QPalette::ButtonText, text);
+        p.setColor(group, QPalette::Highlight, QColor(38, 79, 120));
+        p.setColor(group, QPalette::HighlightedText, Qt::white);
+        p.setColor(group, QPalette::ToolTipBase, window);
+        p.setColor(group, QPalette::ToolTipText, text);
+        p.setColor(group, QPalette::PlaceholderText, dim);
+    }
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, dim);
+    p.setColor(QPalette::Disabled, QPalette::Window, window);
+    p.setColor(QPalette::Disabled, QPalette::Base, window);
+    p.setColor(QPalette::Disabled, QPalette::Button, window);
+    return p;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("TZ", "UTC", 1);
+    QApplication application(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: dialog_screenshots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    InstallVirtualClock(1797630355000); // 2026-12-18 21:45:55
+    const std::filesystem::path profile =
+        std::filesystem::temp_directory_path() / ("vemo-screenshots-" + std::to_string(getpid()));
+    int status = 0;
+    {
+        TVEMOHostCore core({profile, VEMO_LANG_DIR, "en"});
+        core.Playlists().Add("Morning", "{morning}");
+        core.Playlists().Add("Evening", "{evening}");
+        TVEMOAPIWrappers::Initialize(&core);
+        LangSetFileClass(&TVEMOPluginBasedLocalization::Create);
+        RegisterSchedulerActions();
+        RegisterActionSettingsDialogs();
+        TdmSchedulerDialogsData data;
+        TScheduler scheduler;
+        scheduler.LoadFromString(R"(<scheduler><tasks><task id="{A}" name="Wake up gently">
+            <event type="0" value="2026-12-21T07:00:00.000" wakeUp="true"/>
+            <recurrenceThroughoutDay enabled="true" mode="1" startTime="0.2916666666666667" finishTime="0.3125" value="5"/>
+            <recurrence type="1" every="1" weekDays="31" enabled="true"/>
+            <actions>
+              <action class="TSchedulerChangeVolumeAction" volume="80" time="60" volumeInitial="0"/>
+              <action class="TSchedulerStartPlaybackAction" puid="{morning}" returnToPrevious="5"/>
+            </actions></task></tasks></scheduler>)");
+        TSchedulerTask& task = *scheduler.Tasks()[0];
+        TCamera camera(QString::fromLocal8Bit(argv[1]));
+        QWidget owner;
+        for (const bool dark : {false, true}) {
+            QApplication::setPalette(dark ? DarkPalette()
+                                          : QApplication::style()->standardPalette());
+            camera.suffix = dark ? "-dark" : "";
+            camera.Shoot("task-editor",
+                         [](QDialog& d) { TBRXDialogControls::SetValue(d, "tlActions", "0"); });
+            TVEMOSchedulerTaskEditorDialog::Execute(&owner, task);
+            camera.Shoot("playback-settings", [](QDialog&) {});
+            task.Actions()[1]->SettingsDialog()->Execute(&owner);
+            camera.Shoot("volume-settings", [](QDialog& d) {
+                TBRXDialogControls::SetChecked(d, "cbBeforeTheAction", true);
+            });
+            task.Actions()[0]->SettingsDialog()->Execute(&owner);
+        }
+        UnregisterActionSettingsDialogs();
+        TSchedulerActionRepository::Clear();
+        LangSetFileClass(nullptr);
+        TVEMOAPIWrappers::Finalize();
+    }
+    std::error_code error;
+    std::filesystem::remove_all(profile, error);
+    return status;
+}
