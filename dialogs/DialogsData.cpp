@@ -12,7 +12,7 @@ TdmSchedulerDialogsData* g_instance = nullptr;
 
 QIcon Load(const char* name) {
     return TBRXPaletteIcon::FromSvg(
-        QStringLiteral(":/dialogs/icons/%1.svg").arg(QLatin1String(name)));
+        QStringLiteral(":/vemo/dialogs/%1.svg").arg(QLatin1String(name)));
 }
 
 } // namespace

@@ -83,7 +83,8 @@ void TVEMOSchedulerPlugin::StartUp() {
     scheduler_ = std::make_unique<TVEMOScheduler>();
     // 4. Listen to it.
     scheduler_->Listeners().Add(this);
-    // 5. (The editing dialogs' shared images come with the dialogs.)
+    // 5. The editing dialogs' shared images.
+    dialogsData_ = std::make_unique<TdmSchedulerDialogsData>();
     // 6. The message hook and the nearest-task message.
     if (QueryService(dispatcher_)) {
         dispatcher_->AddHook(this);
@@ -171,7 +172,9 @@ void TVEMOSchedulerPlugin::ShutDown(bool save) {
         // 6. Stop listening.
         RunGuarded("leaving the scheduler's listeners",
                    [&] { scheduler_->Listeners().Remove(this); });
-        // 7, 8. (The open dialog and the dialogs' images come with the dialogs.)
+        // 7. (The open dialog comes with the tasks dialogs.)
+        // 8. The dialogs' images.
+        RunGuarded("freeing the dialogs' images", [&] { dialogsData_.reset(); });
         // 9. Free the scheduler.
         RunGuarded("freeing the scheduler", [&] { scheduler_.reset(); });
         // 10. Clear the host's nearest-task display.

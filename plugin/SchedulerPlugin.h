@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/Scheduler.h"
+#include "dialogs/DialogsData.h"
 #include "host/CustomPlugin.h"
 #include "host/VEMOScheduler.h"
 #include "host/api/ComPtr.h"
@@ -56,6 +57,7 @@ private:
     void SendNearestTask(const TVEMONearestTask& nearest);
 
     std::unique_ptr<TVEMOScheduler> scheduler_;
+    std::unique_ptr<TdmSchedulerDialogsData> dialogsData_;
     TComPtr<IVEMOServiceMessageDispatcher> dispatcher_;
     uint32_t nearestTaskMessage_ = 0;
     // The name last reported, as the host takes it; converted again only after a change, so

@@ -102,6 +102,7 @@ TEST_F(PluginLifecycle, StartsAndStopsInOrderLoadingAndSavingTheTaskFile) {
     EXPECT_EQ(core->dispatcher->sent_.back().message, VEMO_MSG_EVENT_CMD_STATE);
     EXPECT_EQ(core->dispatcher->sent_.back().param1, 11);
     EXPECT_NE(LangStore(), nullptr); // the host had installed no text source
+    EXPECT_NE(TdmSchedulerDialogsData::Instance(), nullptr);
 
     // The load ends with one change, which rewrote the file in our own form.
     EXPECT_NE(ReadTaskFile().find("<task id=\"a\" name=\"Alarm\" enabled=\"true\">"),
@@ -126,6 +127,7 @@ TEST_F(PluginLifecycle, StartsAndStopsInOrderLoadingAndSavingTheTaskFile) {
     EXPECT_EQ(plugin->Scheduler(), nullptr);
     EXPECT_EQ(core->dispatcher->HookCount(), 0u);
     EXPECT_EQ(LangStore(), nullptr);
+    EXPECT_EQ(TdmSchedulerDialogsData::Instance(), nullptr);
     ASSERT_EQ(core->dispatcher->sent_.size(), 2u);
     EXPECT_FALSE(core->dispatcher->sent_[0].nearestHasTask); // the display is cleared
     EXPECT_EQ(core->dispatcher->sent_[1].message, VEMO_MSG_EVENT_CMD_STATE);

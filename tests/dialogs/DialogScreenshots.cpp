@@ -1,5 +1,5 @@
-// Writes the screenshots of the task editor and the two settings dialogs shown in the README,
-// in a light and a dark palette: dialog_screenshots OUTPUT_FOLDER (offscreen, English).
+// Writes the pictures of the task editor and the two settings dialogs shown in the README, each
+// in a light palette beside a dark one: dialog_screenshots OUTPUT_FOLDER (offscreen, English).
 #include "actions/ActionRegistration.h"
 #include "actions/PlaybackActions.h"
 #include "actions/VolumeAction.h"
@@ -17,45 +17,53 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLocale>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleFactory>
 
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 namespace {
 
-// Saves each dialog shown under the next name, after `prepare` has set it up, and closes it.
+// Takes a picture of each dialog shown, after `prepare` has set it up, and closes it.
 class TCamera : public IBRXModalHandler {
 public:
-    TCamera(QString folder) : folder_(std::move(folder)) { BRXSetModalHandler(this); }
+    TCamera() { BRXSetModalHandler(this); }
     ~TCamera() { BRXSetModalHandler(nullptr); }
 
-    void Shoot(QString name, std::function<void(QDialog&)> prepare) {
-        name_ = std::move(name);
-        prepare_ = std::move(prepare);
-    }
+    void Shoot(std::function<void(QDialog&)> prepare) { prepare_ = std::move(prepare); }
     void ExecDialog(QDialog& dialog) override {
         if (prepare_)
             prepare_(dialog);
         QApplication::processEvents();
-        const QString file = folder_ + '/' + name_ + suffix + ".png";
-        if (!dialog.grab().save(file))
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        pictures.push_back(dialog.grab().toImage());
     }
     QMessageBox::StandardButton MessageBox(const TBRXMessageBoxRequest&) override {
         return QMessageBox::NoButton;
     }
     std::optional<QString> OpenFile(const TBRXOpenFileRequest&) override { return std::nullopt; }
 
-    QString suffix;
+    std::vector<QImage> pictures;
 
 private:
-    QString folder_;
-    QString name_;
     std::function<void(QDialog&)> prepare_;
 };
+
+// The light picture beside the dark one.
+bool SaveSideBySide(const QImage& light, const QImage& dark, const QString& file) {
+    constexpr int kGap = 16;
+    QImage both(light.width() + kGap + dark.width(), std::max(light.height(), dark.height()),
+                QImage::Format_ARGB32_Premultiplied);
+    both.fill(Qt::transparent);
+    QPainter painter(&both);
+    painter.drawImage(0, 0, light);
+    painter.drawImage(light.width() + kGap, 0, dark);
+    painter.end();
+    return both.save(file);
+}
 
 QPalette DarkPalette() {
     QPalette p;
@@ -117,21 +125,28 @@ int main(int argc, char** argv) {
               <action class="TSchedulerStartPlaybackAction" puid="{morning}" returnToPrevious="5"/>
             </actions></task></tasks></scheduler>)");
         TSchedulerTask& task = *scheduler.Tasks()[0];
-        TCamera camera(QString::fromLocal8Bit(argv[1]));
+        TCamera camera;
         QWidget owner;
         for (const bool dark : {false, true}) {
             QApplication::setPalette(dark ? DarkPalette()
                                           : QApplication::style()->standardPalette());
-            camera.suffix = dark ? "-dark" : "";
-            camera.Shoot("task-editor",
-                         [](QDialog& d) { TBRXDialogControls::SetValue(d, "tlActions", "0"); });
+            camera.Shoot([](QDialog& d) { TBRXDialogControls::SetValue(d, "tlActions", "0"); });
             TVEMOSchedulerTaskEditorDialog::Execute(&owner, task);
-            camera.Shoot("playback-settings", [](QDialog&) {});
+            camera.Shoot([](QDialog&) {});
             task.Actions()[1]->SettingsDialog()->Execute(&owner);
-            camera.Shoot("volume-settings", [](QDialog& d) {
-                TBRXDialogControls::SetChecked(d, "cbBeforeTheAction", true);
-            });
+            camera.Shoot(
+                [](QDialog& d) { TBRXDialogControls::SetChecked(d, "cbBeforeTheAction", true); });
             task.Actions()[0]->SettingsDialog()->Execute(&owner);
+        }
+        const char* names[] = {"task-editor", "playback-settings", "volume-settings"};
+        if (camera.pictures.size() != 6)
+            status = 1;
+        for (size_t i = 0; i < 3 && status == 0; ++i) {
+            const QString file = QString::fromLocal8Bit(argv[1]) + '/' + names[i] + ".png";
+            if (!SaveSideBySide(camera.pictures[i], camera.pictures[i + 3], file)) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+                status = 1;
+            }
         }
         UnregisterActionSettingsDialogs();
         TSchedulerActionRepository::Clear();
