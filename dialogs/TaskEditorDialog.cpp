@@ -285,8 +285,10 @@ void TVEMOSchedulerTaskEditorDialog::LoadTask(TSchedulerTask& task) {
             ui.dteDateTime->setDateTime(TBRXLocaleFormat::ToQDateTime(event.DateTime()));
         break;
     case TSchedulerEventKind::OnEndOfInterval:
+        // The time edit ends at 23:59:59; a longer interval shows as that.
         if (event.Interval() > 0)
-            ui.dteInterval->setTime(TBRXLocaleFormat::ToQTime(event.Interval()));
+            ui.dteInterval->setTime(
+                TBRXLocaleFormat::ToQTime(std::min(event.Interval(), kOneDay - kOneSecond)));
         break;
     default:
         break;
@@ -445,6 +447,8 @@ bool TVEMOSchedulerTaskEditorDialog::CanAddAction(const TSchedulerActionClass& a
 }
 
 void TVEMOSchedulerTaskEditorDialog::miNewActionClick(const TSchedulerActionClass& actionClass) {
+    if (!task_)
+        return;
     if (!CanAddAction(actionClass)) {
         BRXMessageBox(this, LangValue(QStringLiteral("IncompatibleWarning")), QMessageBox::Warning,
                       QMessageBox::Ok);
@@ -452,7 +456,7 @@ void TVEMOSchedulerTaskEditorDialog::miNewActionClick(const TSchedulerActionClas
     }
     std::unique_ptr<TSchedulerAction> action = actionClass.Create(task_);
     if (ISchedulerActionSettingsDialog* settings = action->SettingsDialog())
-        if (!settings->Execute(this))
+        if (!settings->Execute(static_cast<QWidget*>(this)))
             return;
     actions_->Append(std::move(action));
     const QModelIndex added = actions_->index(actions_->rowCount() - 1);
@@ -473,7 +477,7 @@ void TVEMOSchedulerTaskEditorDialog::acEditExecute() {
     if (!ui_->tlActions->selectionModel()->hasSelection() || !action)
         return;
     if (ISchedulerActionSettingsDialog* settings = action->SettingsDialog())
-        if (settings->Execute(this))
+        if (settings->Execute(static_cast<QWidget*>(this)))
             actions_->Refresh(current.row());
 }
 

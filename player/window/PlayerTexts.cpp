@@ -3,6 +3,7 @@
 
 #include "player/HostNotices.h"
 #include "player/Localization.h"
+#include "runtime/ui/LocaleFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,12 +42,7 @@ QString TVEMOPlayerTexts::FormatLength(double seconds) {
 }
 
 QString TVEMOPlayerTexts::FormatTimeLeft(int64_t seconds) {
-    if (seconds < 0)
-        seconds = 0;
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600)
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return TBRXLocaleFormat::TimeLeftToText(seconds);
 }
 
 QString TVEMOPlayerTexts::FormatCountdown(int64_t seconds) const {

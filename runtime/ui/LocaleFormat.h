@@ -11,7 +11,7 @@
 #include <cstdint>
 
 // Formats follow QLocale() (the user's locale unless a host or a test set another default).
-// Qt values made from a DateTime carry the UTC time spec: they stand for the local wall-clock
+// Qt values made from a DateTime are marked Qt::UTC: they stand for the local wall-clock
 // reading itself, so no time-zone rule can shift them (a time inside a daylight-saving gap
 // stays as it is).
 class VEMO_RUNTIME_UI_API TBRXLocaleFormat {

@@ -268,10 +268,15 @@ TEST_F(TaskEditorTest, LoadingShowsEveryValueAndOkSavesThemInOneUpdate) {
     EXPECT_EQ(Saved(*task.Actions()[0]), "volume=20 time=60 before=false");
     EXPECT_NE(task.Actions()[0], nullptr);
 
-    // A moment past the calendar's end was clamped on loading and shows clamped.
+    // A moment past the calendar's end was clamped on loading and shows clamped; an interval
+    // longer than the time edit can show shows as its end.
     TSchedulerTask& late = Task(R"(<event type="0" value="5000000"/>)");
     EXPECT_FALSE(Edit(late, [&](QDialog& d) {
         EXPECT_EQ(Control<QDateTimeEdit>(d, "dteDateTime").date(), QDate(9999, 12, 31));
+    }));
+    TSchedulerTask& longer = Task(R"(<event type="1" value="1.5"/>)");
+    EXPECT_FALSE(Edit(longer, [&](QDialog& d) {
+        EXPECT_EQ(Control<QTimeEdit>(d, "dteInterval").time(), QTime(23, 59, 59));
     }));
 }
 
@@ -294,6 +299,7 @@ TEST_F(TaskEditorTest, CancelLeavesTheTaskAsItWasAfterAddsEditsDeletesAndReorder
             Click(settings, "btnOK");
         });
         TBRXDialogControls::PressKey(d, "tlActions", QKeyCombination(Qt::Key_F2));
+        EXPECT_EQ(Nodes(d)[0], "Change volume - 10% / 60 sec"); // the node shows the change
         // Reorder, then delete the second node with the keyboard.
         list.model()->moveRow({}, 3, {}, 0);
         Set(d, "tlActions", "1");
