@@ -19,6 +19,11 @@ TSchedulerTasks::~TSchedulerTasks() {
 }
 
 void TSchedulerTasks::Clear() {
+    // The whole agenda goes at once, so that no task looks itself up in it.
+    moments_.clear();
+    ticking_.clear();
+    for (const auto& task : *this)
+        task->inAgendaMoments_ = task->inAgendaTicking_ = false;
     while (!IsEmpty())
         Delete(Count() - 1);
 }
@@ -41,13 +46,17 @@ std::unique_ptr<TSchedulerTask> TSchedulerTasks::Extract(const TSchedulerTask* t
 
 TSchedulerTask* TSchedulerTasks::Add() {
     TSchedulerTask* task = Base::Add(std::make_unique<TSchedulerTask>(scheduler_));
-    task->listed_ = true;
-    task->order_ = ++nextOrder_;
+    Listed(*task);
+    return task;
+}
+
+void TSchedulerTasks::Listed(TSchedulerTask& task) {
+    task.listed_ = true;
+    task.order_ = ++nextOrder_;
     TScheduler* scheduler = scheduler_;
-    task->OnChanged = [scheduler](TSchedulerPersistent*) {
+    task.OnChanged = [scheduler](TSchedulerPersistent*) {
         scheduler->Changed();
     };
-    return task;
 }
 
 TSchedulerTask* TSchedulerTasks::FindByID(std::string_view id) const {
@@ -76,16 +85,22 @@ int64_t AgendaMs(TDateTime moment) {
 } // namespace
 
 void TSchedulerTasks::Schedule(TSchedulerTask& task) {
+    if (agendaDeferred_)
+        return;
     const bool waits = task.enabled_ && task.workData_.Kind() == TSchedulerEventKind::OnTime;
-    const int64_t ms = waits ? AgendaMs(task.workData_.Time()) : 0;
-    if (task.inAgendaMoments_ && (!waits || ms != task.agendaMs_)) {
-        moments_.erase({task.agendaMs_, task.order_});
+    if (waits) {
+        const int64_t ms = AgendaMs(task.workData_.Time());
+        if (!task.inAgendaMoments_) {
+            task.agendaEntry_ = moments_.emplace(AgendaKey{ms, task.order_}, &task).first;
+            task.inAgendaMoments_ = true;
+        } else if (task.agendaEntry_->first.first != ms) {
+            auto entry = moments_.extract(task.agendaEntry_); // moved, not allocated again
+            entry.key().first = ms;
+            task.agendaEntry_ = moments_.insert(std::move(entry)).position;
+        }
+    } else if (task.inAgendaMoments_) {
+        moments_.erase(task.agendaEntry_);
         task.inAgendaMoments_ = false;
-    }
-    if (waits && !task.inAgendaMoments_) {
-        moments_.emplace(AgendaKey{ms, task.order_}, &task);
-        task.agendaMs_ = ms;
-        task.inAgendaMoments_ = true;
     }
     const bool ticks = waits && task.actions_.UsesTick();
     if (ticks == task.inAgendaTicking_)
@@ -102,7 +117,7 @@ void TSchedulerTasks::Schedule(TSchedulerTask& task) {
 
 void TSchedulerTasks::Unschedule(TSchedulerTask& task) {
     if (task.inAgendaMoments_)
-        moments_.erase({task.agendaMs_, task.order_});
+        moments_.erase(task.agendaEntry_);
     if (task.inAgendaTicking_)
         ticking_.erase(task.order_);
     task.inAgendaMoments_ = task.inAgendaTicking_ = false;
@@ -172,7 +187,37 @@ void TSchedulerTasks::NotifyEndOfPlaylist() {
 void TSchedulerTasks::DataLoad(TBRXXMLNode node) {
     Clear();
     Reserve(node.Count());
-    node.Enum([this](TBRXXMLNode child) { Add()->Load(child, true); });
+    // The agenda is built once the tasks are armed, from their moments in order; the tasks
+    // loaded so far go into it also when loading raises.
+    struct TBuildAgenda {
+        TSchedulerTasks& tasks;
+        explicit TBuildAgenda(TSchedulerTasks& t) : tasks(t) { tasks.agendaDeferred_ = true; }
+        ~TBuildAgenda() {
+            tasks.agendaDeferred_ = false;
+            tasks.BuildAgenda();
+        }
+    } build(*this);
+    const TDateTime now = Now();
+    node.Enum([this, now](TBRXXMLNode child) {
+        TSchedulerTask* task =
+            Base::Add(std::unique_ptr<TSchedulerTask>(new TSchedulerTask(scheduler_, {})));
+        Listed(*task);
+        task->Load(child, &now);
+    });
+}
+
+void TSchedulerTasks::BuildAgenda() {
+    std::vector<std::pair<AgendaKey, TSchedulerTask*>> waiting;
+    for (const auto& task : *this)
+        if (task->enabled_ && task->workData_.Kind() == TSchedulerEventKind::OnTime)
+            waiting.push_back({{AgendaMs(task->workData_.Time()), task->order_}, task.get()});
+    std::sort(waiting.begin(), waiting.end());
+    for (const auto& [key, task] : waiting) {
+        task->agendaEntry_ = moments_.emplace_hint(moments_.end(), key, task);
+        task->inAgendaMoments_ = true;
+    }
+    for (const auto& task : *this)
+        Schedule(*task); // the ticking ones
 }
 
 void TSchedulerTasks::DataSave(TBRXXMLNode node) const {

@@ -86,22 +86,27 @@ public:
 
 private:
     friend class TSchedulerTask;
-    using AgendaKey = std::pair<int64_t, uint64_t>; // local milliseconds, list order
+    using AgendaKey = TSchedulerAgenda::key_type;
+    using TVisit = std::pair<uint64_t, TSchedulerTask*>; // list order, task
 
     void ForEach(void (TSchedulerTask::*notify)());
     // The agenda: each task's moment kept until the task changes what it waits for, so that
     // a tick looks only at the tasks whose moment has come.
     void Schedule(TSchedulerTask& task);
     void Unschedule(TSchedulerTask& task);
+    void BuildAgenda();
+    // A new task joins the list: its place in list order, its changes reach the scheduler.
+    void Listed(TSchedulerTask& task);
 
     TScheduler* scheduler_;
     uint64_t nextOrder_ = 0;
-    std::map<AgendaKey, TSchedulerTask*> moments_;
+    TSchedulerAgenda moments_;
     // Tasks waiting for a moment whose actions use every tick, by list order.
     std::map<uint64_t, TSchedulerTask*> ticking_;
     // The tasks of the running tick, in list order; a task freed meanwhile becomes null.
-    std::vector<std::pair<uint64_t, TSchedulerTask*>> visiting_, due_;
+    std::vector<TVisit> visiting_, due_;
     bool inTick_ = false;
+    bool agendaDeferred_ = false; // while loading
 };
 
 // What LoadFromFile found. A file that exists but did not load whole must not be written

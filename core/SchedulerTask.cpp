@@ -108,8 +108,10 @@ void TSchedulerTaskWorkData::ReleaseTimer() {
 
 // --- TSchedulerTask: life and edits ---------------------------------------------------------
 
-TSchedulerTask::TSchedulerTask(TScheduler* scheduler)
-    : actions_(this), scheduler_(scheduler), id_(NewTaskID()) {
+TSchedulerTask::TSchedulerTask(TScheduler* scheduler) : TSchedulerTask(scheduler, NewTaskID()) {}
+
+TSchedulerTask::TSchedulerTask(TScheduler* scheduler, std::string id)
+    : actions_(this), scheduler_(scheduler), id_(std::move(id)) {
     const TNotifyEvent toTask = [this](TSchedulerPersistent*) {
         Changed();
     };
@@ -133,15 +135,22 @@ TSchedulerTask::~TSchedulerTask() {
 }
 
 void TSchedulerTask::SetEnabled(bool value) {
-    if (value == enabled_)
-        return;
     if (value) {
-        Start(Now());
-    } else {
-        StopRunningActions();
-        enabled_ = false;
-        SyncAgenda();
+        Enable(Now());
+        return;
     }
+    if (!enabled_)
+        return;
+    StopRunningActions();
+    enabled_ = false;
+    SyncAgenda();
+    TSchedulerPersistent::Changed();
+}
+
+void TSchedulerTask::Enable(TDateTime now) {
+    if (enabled_)
+        return;
+    Start(now);
     TSchedulerPersistent::Changed();
 }
 
@@ -167,6 +176,7 @@ void TSchedulerTask::StopRunningActions() {
 void TSchedulerTask::Start(TDateTime now) {
     workData_.SetAnchorTime(0);
     workData_.SetWithinDay(false);
+    walkReference_ = std::numeric_limits<double>::quiet_NaN(); // the rules may have changed
     try {
         switch (event_.Kind()) {
         case TSchedulerEventKind::OnTime:
@@ -269,16 +279,28 @@ bool TSchedulerTask::NextOccurrence(TDateTime from, TDateTime& next) {
     return next > from;
 }
 
-bool TSchedulerTask::FirstOccurrenceDay(int64_t dayMs, int64_t& found) {
-    TDateTime moment = Later(workData_.AnchorTime(), event_.ReferenceTime());
-    for (size_t step = 0;; ++step) {
-        found = DayOf(Ms(moment));
-        if (found >= dayMs)
-            return true;
+template <class Before> bool TSchedulerTask::WalkOccurrences(Before before, TDateTime& found) {
+    const TDateTime reference = Later(workData_.AnchorTime(), event_.ReferenceTime());
+    TDateTime moment = reference;
+    if (walkReference_ == reference && walkMoment_ > moment && before(walkMoment_))
+        moment = walkMoment_;
+    for (size_t step = 0; before(moment); ++step) {
+        walkReference_ = reference;
+        walkMoment_ = moment;
         if (!recurrence_.Enabled() || step == kMaxOccurrenceSteps ||
             !NextOccurrence(moment, moment))
             return false;
     }
+    found = moment;
+    return true;
+}
+
+bool TSchedulerTask::FirstOccurrenceDay(int64_t dayMs, int64_t& found) {
+    TDateTime moment;
+    if (!WalkOccurrences([dayMs](TDateTime m) { return DayOf(Ms(m)) < dayMs; }, moment))
+        return false;
+    found = DayOf(Ms(moment));
+    return true;
 }
 
 bool TSchedulerTask::WindowDayOf(int64_t momentMs, int64_t& dayMs) {
@@ -307,14 +329,8 @@ bool TSchedulerTask::NextOccurrenceAfter(int64_t afterMs, TDateTime& next) {
         next = FromMs(day + start);
         return true;
     }
-    if (!recurrence_.Enabled())
-        return false;
-    TDateTime moment = Later(workData_.AnchorTime(), event_.ReferenceTime());
-    for (size_t step = 0; Ms(moment) <= afterMs; ++step)
-        if (step == kMaxOccurrenceSteps || !NextOccurrence(moment, moment))
-            return false;
-    next = moment;
-    return true;
+    return recurrence_.Enabled() &&
+           WalkOccurrences([afterMs](TDateTime m) { return Ms(m) <= afterMs; }, next);
 }
 
 void TSchedulerTask::NotifyScheduled() {
@@ -501,10 +517,10 @@ void TSchedulerTask::ScheduleNextOccurrence(TDateTime moment, TDateTime now) {
 // --- persistence ----------------------------------------------------------------------------
 
 void TSchedulerTask::DataLoad(TBRXXMLNode node) {
-    Load(node, false);
+    Load(node, nullptr);
 }
 
-void TSchedulerTask::Load(TBRXXMLNode node, bool fromFile) {
+void TSchedulerTask::Load(TBRXXMLNode node, const TDateTime* fileLoadedAt) {
     TBRXUpdateScope update(*this);
     const TBRXXMLAttributes attributes = node.Attributes();
     id_ = attributes.GetValue("id");
@@ -518,10 +534,14 @@ void TSchedulerTask::Load(TBRXXMLNode node, bool fromFile) {
     // Stored waiting for an occurrence that has passed since: the player was not running
     // then, and the run is lost. A task with a window is left out: its file does not tell
     // whether the occurrence ran and the window's steps were waited for.
+    const TDateTime now = fileLoadedAt ? *fileLoadedAt : Now();
     const TDateTime waitedFor = event_.ReferenceTime();
-    const bool lost = fromFile && enabled && event_.Kind() == TSchedulerEventKind::OnTime &&
-                      !recurrenceThroughoutDay_.Enabled() && Ms(waitedFor) <= Ms(Now());
-    SetEnabled(enabled);
+    const bool lost = fileLoadedAt && enabled && event_.Kind() == TSchedulerEventKind::OnTime &&
+                      !recurrenceThroughoutDay_.Enabled() && Ms(waitedFor) <= Ms(now);
+    if (enabled)
+        Enable(now);
+    else
+        SetEnabled(false);
     if (lost)
         NotifyRunSkipped(waitedFor);
 }

@@ -8,11 +8,19 @@
 #include "runtime/base/WakeUpTimer.h"
 
 #include <cstdint>
+#include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class TScheduler;
+class TSchedulerTask;
+
+// The scheduler's agenda of the tasks waiting for a moment, by the moment's local
+// milliseconds and the task's place in list order (see TSchedulerTasks).
+using TSchedulerAgenda = std::map<std::pair<int64_t, uint64_t>, TSchedulerTask*>;
 
 // The run-time state of a task; never stored and without OnChanged. Each Wait operation first
 // releases the wake-up timer and clears WithinDay; none touches AnchorTime.
@@ -158,9 +166,13 @@ protected:
     void StopRunningActions();
 
 private:
-    // DataLoad; loading from the task file also raises a RunSkipped notice for a task stored
-    // waiting for a moment that has passed since.
-    void Load(TBRXXMLNode node, bool fromFile);
+    // For the list's loading: no ID of its own, the file gives it.
+    TSchedulerTask(TScheduler* scheduler, std::string id);
+    // DataLoad. Loading the task file at `fileLoadedAt` also raises a RunSkipped notice for a
+    // task stored waiting for a moment that has passed since.
+    void Load(TBRXXMLNode node, const TDateTime* fileLoadedAt);
+    // SetEnabled(true) at `now`.
+    void Enable(TDateTime now);
     void StartOnTime(TDateTime now);
     // Goes on inside the window of an occurrence day that holds `now`: at the next step of
     // that day's series, or counting tracks. False when no such window holds it.
@@ -169,8 +181,11 @@ private:
     void ArmOccurrence(TDateTime moment);
     // The recurrence's next date after `from` into `next`; false when the rule has none.
     bool NextOccurrence(TDateTime from, TDateTime& next);
-    // The first occurrence day (its midnight in local milliseconds) not before `dayMs`: the
-    // day of the last occurrence, then the recurrence's dates. False when there is none.
+    // Walks the occurrences from the last one (then the recurrence's dates) while `before`
+    // holds, and answers the first for which it does not; false when the series ends first.
+    // A walk over the same series resumes where the last one stopped.
+    template <class Before> bool WalkOccurrences(Before before, TDateTime& found);
+    // The first occurrence day (its midnight in local milliseconds) not before `dayMs`.
     bool FirstOccurrenceDay(int64_t dayMs, int64_t& found);
     // The occurrence day whose within-day window holds `momentMs`.
     bool WindowDayOf(int64_t momentMs, int64_t& dayMs);
@@ -193,10 +208,13 @@ private:
     // does not search it once per task.
     bool listed_ = false;
     // The list's agenda: the task's place in list order and what the agenda holds of it.
+    uint64_t order_ = 0;
     bool inAgendaMoments_ = false;
     bool inAgendaTicking_ = false;
-    int64_t agendaMs_ = 0;
-    uint64_t order_ = 0;
+    TSchedulerAgenda::iterator agendaEntry_;
+    // Where the last walk over the occurrences stopped, and from which reference.
+    TDateTime walkReference_ = std::numeric_limits<double>::quiet_NaN();
+    TDateTime walkMoment_ = 0;
     std::string name_;
     std::string id_;
 

@@ -1,8 +1,11 @@
 // Benchmarks of the core, each beside a baseline measured in the same run: NextDate against a
-// direct calendar computation, the tick over 10,000 waiting tasks, and saving then loading a
+// direct calendar computation, the tick over 10,000 waiting tasks against a loop over as many
+// 64-bit moments (the ratio is printed after the run), and saving then loading a
 // file of 10,000 tasks against pugixml parsing and serializing the same document.
 #include "core/Scheduler.h"
 #include "runtime/base/VirtualClock.h"
+
+#include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -12,6 +15,7 @@
 #include <cstdio>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -178,6 +182,23 @@ void BM_TickOverWaitingTasks(benchmark::State& state) {
 }
 BENCHMARK(BM_TickOverWaitingTasks)->Unit(benchmark::kMicrosecond);
 
+// The baseline of the tick: a loop over as many 64-bit moments, counting those that have come.
+void BM_LoopOverAsManyMoments(benchmark::State& state) {
+    std::vector<int64_t> moments(kTasks);
+    for (int i = 0; i < kTasks; ++i)
+        moments[static_cast<size_t>(i)] =
+            TBRXDateUtils::DateTimeToMilliseconds(kNow + 1 + i * kOneMinute);
+    int64_t now = TBRXDateUtils::DateTimeToMilliseconds(kNow);
+    for (auto _ : state) {
+        ++now;
+        int due = 0;
+        for (const int64_t moment : moments)
+            due += moment <= now;
+        benchmark::DoNotOptimize(due);
+    }
+}
+BENCHMARK(BM_LoopOverAsManyMoments)->Unit(benchmark::kMicrosecond);
+
 // --- the task file against pugixml alone ----------------------------------------------------
 
 std::string TempFile(const char* name) {
@@ -247,4 +268,7 @@ BENCHMARK(BM_PugixmlParseThenSerializeInMemory)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_TickOverWaitingTasks", "BM_LoopOverAsManyMoments"}});
+}

@@ -1,6 +1,7 @@
-// A host for the actions' tests: the stand-in player's host objects on a virtual clock, held
-// as the plug-in's core, with a hook that hands the host's messages to the playback service
-// and the volume controller the way the plug-in object does.
+// A host for the actions' tests: the stand-in player's host objects on a virtual clock, with
+// the real plug-in object started on them, so that the host's messages reach the playback
+// service, the volume controller and the scheduler through the plug-in's own routing, and the
+// task runs on the plug-in's scheduler and its tick.
 #pragma once
 
 #include "actions/ActionRegistration.h"
@@ -9,6 +10,8 @@
 #include "actions/VolumeAction.h"
 #include "core/SchedulerTask.h"
 #include "host/ApiWrappers.h"
+#include "host/InterfacedObject.h"
+#include "host/SchedulerPlugin.h"
 #include "player/HostCore.h"
 #include "runtime/base/VirtualClock.h"
 #include "runtime/base/Xml.h"
@@ -26,32 +29,6 @@ namespace actionstest {
 
 // 2025-01-06 08:00 UTC.
 inline constexpr int64_t kStartUtcMs = 1736150400000;
-
-// The plug-in's reactions to the messages these tests need, and a record of every message.
-class TPluginHook : public TVEMOComObject<IVEMOMessageHook> {
-public:
-    void VEMO_STDCALL HandleMessage(uint32_t message, int32_t param1, void*, HRESULT*) override {
-        messages.push_back(message);
-        switch (message) {
-        case VEMO_MSG_CMD_STOP:
-            TSchedulerPlaybackService::ReleasePlayback();
-            break;
-        case VEMO_MSG_EVENT_STREAM_START:
-            TSchedulerPlaybackService::ReleaseTrackEvents();
-            break;
-        case VEMO_MSG_EVENT_PLAYER_STATE:
-            TSchedulerPlaybackService::CheckStopped(param1);
-            break;
-        case VEMO_MSG_EVENT_PROPERTY_VALUE:
-            if (param1 == static_cast<int32_t>(VEMO_MSG_PROPERTY_VOLUME))
-                TSchedulerVolumeController::HostVolumeChanged();
-            break;
-        default:
-            break;
-        }
-    }
-    std::vector<uint32_t> messages;
-};
 
 // The attributes `action` writes, as "name=value" separated by blanks, in their order.
 inline std::string SavedAttributes(const TSchedulerAction& action) {
@@ -76,30 +53,28 @@ protected:
         core_ = std::make_unique<TVEMOHostCore>(
             TVEMOHostCore::TOptions{profile_, VEMO_TEST_LANG_DIR, "en"});
         core_->Log().SetSink([this](const std::string& line) { log_.push_back(line); });
-        hook_ = MakeComObject<TPluginHook>();
-        core_->Dispatcher().AddHostHook(hook_.Get());
-        TVEMOAPIWrappers::Initialize(core_.get());
         RegisterSchedulerActions();
-        task_ = std::make_unique<TSchedulerTask>(nullptr);
+        plugin_.Attach(TInterfacedObjectEx::Create<TVEMOSchedulerPlugin>());
+        ASSERT_EQ(plugin_->Initialize(core_.get()), VEMO_S_OK);
+        task_ = Plugin().Scheduler()->Tasks().Add();
+        pluginHooks_ = core_->Dispatcher().HookCount();
     }
 
     void TearDown() override {
-        task_.reset();
-        TSchedulerPlaybackService::ReleasePlayback();
+        if (plugin_)
+            plugin_->Finalize();
+        plugin_ = nullptr;
         TSchedulerVolumeController::StopFade();
-        TSchedulerStartRadioCaptureHelper::EndAll();
         while (TSchedulerPlaybackService::TrackEventIgnoreCount() > 0)
             TSchedulerPlaybackService::ReleaseTrackEvents();
         TSchedulerActionRepository::Clear();
-        TVEMOAPIWrappers::Finalize();
-        core_->Dispatcher().RemoveHook(hook_.Get());
-        hook_.Reset();
         EXPECT_EQ(core_->ReleasePluginReferences(), 0u) << "the actions left hooks or extensions";
         core_.reset();
         std::error_code error;
         std::filesystem::remove_all(profile_, error);
     }
 
+    TVEMOSchedulerPlugin& Plugin() { return *static_cast<TVEMOSchedulerPlugin*>(plugin_.Get()); }
     // A playlist with `count` tracks of `seconds` each, titled <name>1, <name>2, ...
     TVEMOPlaylist* MakePlaylist(const std::string& name, int count, double seconds = 60) {
         TVEMOPlaylist* playlist = core_->Playlists().Add(name, name);
@@ -115,12 +90,13 @@ protected:
     template <class TAction> TAction* AddAction() {
         return static_cast<TAction*>(task_->Actions().Add(TAction::Class));
     }
-    // Arms the task for one second from now and runs it at that moment, as the tick would.
+    // Arms the task for the scheduler's next tick, on the next whole second, and lets the
+    // tick run it.
     void RunTask() {
-        task_->Event().SetDateTime(Now() + kOneSecond);
+        const int64_t due = (clock_->UtcNowMs() / 1000 + 1) * 1000;
+        task_->Event().SetDateTime(TBRXDateUtils::UnixMsToLocalDateTime(due));
         task_->SetEnabled(true);
-        AdvanceSeconds(1);
-        task_->CheckTime(Now());
+        clock_->AdvanceToUtc(due);
     }
     void AdvanceSeconds(double seconds) { clock_->AdvanceBy(static_cast<int64_t>(seconds * 1000)); }
     // The title of the track playing now, or "" when the player is stopped.
@@ -141,8 +117,9 @@ protected:
     TBRXVirtualClock* clock_ = nullptr;
     std::filesystem::path profile_;
     std::unique_ptr<TVEMOHostCore> core_;
-    TComPtr<TPluginHook> hook_;
-    std::unique_ptr<TSchedulerTask> task_;
+    TComPtr<IVEMOPlugin> plugin_;
+    TSchedulerTask* task_ = nullptr; // the plug-in's scheduler owns it
+    size_t pluginHooks_ = 0;         // the hooks of the started plug-in
     std::vector<std::string> log_;
 };
 

@@ -271,12 +271,52 @@ TEST_F(PlaybackTest, TheUsersStopCommandEndsTheRunSoTheTaskIsNotRunAgain) {
     ReturnAfter("Alarm", 3);
     task_->Event().SetWakeUp(true); // a missed moment would run the task late
     RunTask();
-    core_->Dispatcher().Send(VEMO_MSG_CMD_STOP);
+    core_->Dispatcher().Send(VEMO_MSG_CMD_STOP); // reaches the plug-in's own message hook
+    EXPECT_FALSE(ScheduledPlayback());
     core_->Player().DoStop();
     EXPECT_TRUE(RunEnded());
     AdvanceSeconds(10);
-    task_->CheckTime(Now());
     EXPECT_EQ(Playing(), "");
+}
+
+// The computer sleeps through the alarm's moment for days. The late run is a whole run: the
+// file plays and the player goes back to the interrupted track, and the task waits for its
+// next morning after the present, having run once.
+TEST_F(PlaybackTest, AnAlarmRunLateAfterASleepGoesBackToTheInterruptedTrack) {
+    ListenToRadio();
+    DefineFile("alarm.mp3", 30);
+    AddAction<TSchedulerStartPlaybackAction>()->SetFileName("alarm.mp3");
+    const int64_t alarmMs = clock_->UtcNowMs() + 60'000;
+    task_->Event().SetDateTime(TBRXDateUtils::UnixMsToLocalDateTime(alarmMs));
+    task_->Event().SetWakeUp(true);
+    task_->Recurrence().SetEnabled(true);
+    task_->SetEnabled(true);
+    log_.clear();
+    const int64_t wokenMs = alarmMs + 3 * 86'400'000 + 2 * 3'600'000;
+    clock_->SetUtcMs(wokenMs - 1000); // asleep: no tick, no track moves on
+    AdvanceSeconds(1);
+    EXPECT_TRUE(task_->IsRunning());
+    AdvanceSeconds(60);
+    EXPECT_THAT(Started(), ElementsAre("track started \"alarm\" (file)",
+                                       "track started \"Radio1\" (Radio 1/1) at 101.000"));
+    EXPECT_TRUE(task_->Enabled());
+    EXPECT_FALSE(task_->IsRunning());
+    EXPECT_EQ(TBRXDateUtils::LocalDateTimeToUnixMs(task_->WorkData().Time()),
+              alarmMs + 4 * 86'400'000);
+}
+
+TEST_F(PlaybackTest, APlaybackStartedWhileStoppedReturnsToTheActivePlaylistsTrack) {
+    radio_ = MakePlaylist("Radio", 3, 600);
+    core_->Playlists().SetActive(radio_);
+    radio_->SetPlayingIndex(1);
+    DefineFile("alarm.mp3", 30);
+    AddAction<TSchedulerStartPlaybackAction>()->SetFileName("alarm.mp3");
+    log_.clear();
+    RunTask();
+    AdvanceSeconds(30);
+    EXPECT_THAT(Started(), ElementsAre("track started \"alarm\" (file)",
+                                       "track started \"Radio2\" (Radio 2/3)"));
+    EXPECT_TRUE(RunEnded());
 }
 
 TEST_F(PlaybackTest, AnotherPlayRequestTakesThePlayerOverAndEndsTheFirstRun) {

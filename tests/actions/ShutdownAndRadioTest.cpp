@@ -62,7 +62,7 @@ TEST_F(ShutdownAndRadioTest, CaptureWithPlaybackWaitsForTheNewTrackToStart) {
                                   "track started \"Radio1\" (Radio 1/2)",
                                   "request SendMessage 0x101D 1 with data", "radio capture on"));
     EXPECT_EQ(TSchedulerStartRadioCaptureHelper::PendingCount(), 0);
-    EXPECT_EQ(core_->Dispatcher().HookCount(), 1u) << "only the test's own hook is left";
+    EXPECT_EQ(core_->Dispatcher().HookCount(), pluginHooks_) << "only the plug-in's are left";
 }
 
 TEST_F(ShutdownAndRadioTest, ATrackThatStartsAfterThirtySecondsGetsNoCapture) {
@@ -77,7 +77,7 @@ TEST_F(ShutdownAndRadioTest, ATrackThatStartsAfterThirtySecondsGetsNoCapture) {
     EXPECT_EQ(TSchedulerStartRadioCaptureHelper::PendingCount(), 0);
     core_->Player().Select(core_->Playlists().FindByName("Radio")->Item(0), -1);
     EXPECT_FALSE(core_->RadioCapture());
-    EXPECT_EQ(core_->Dispatcher().HookCount(), 1u);
+    EXPECT_EQ(core_->Dispatcher().HookCount(), pluginHooks_);
 }
 
 TEST_F(ShutdownAndRadioTest, EachWaitingHelperCountsOnceAndEndAllUnhooksThem) {
@@ -86,10 +86,10 @@ TEST_F(ShutdownAndRadioTest, EachWaitingHelperCountsOnceAndEndAllUnhooksThem) {
     task_->Actions().Execute();
     task_->Actions().Execute();
     EXPECT_EQ(TSchedulerStartRadioCaptureHelper::PendingCount(), 2);
-    EXPECT_EQ(core_->Dispatcher().HookCount(), 3u);
+    EXPECT_EQ(core_->Dispatcher().HookCount(), pluginHooks_ + 2);
     TSchedulerStartRadioCaptureHelper::EndAll();
     EXPECT_EQ(TSchedulerStartRadioCaptureHelper::PendingCount(), 0);
-    EXPECT_EQ(core_->Dispatcher().HookCount(), 1u);
+    EXPECT_EQ(core_->Dispatcher().HookCount(), pluginHooks_);
     AdvanceSeconds(60); // their timers went with them
     EXPECT_FALSE(core_->RadioCapture());
 }
@@ -99,7 +99,7 @@ TEST_F(ShutdownAndRadioTest, AHelperFreedByTheHostCountsItselfOut) {
     AddAction<TSchedulerStartRadioCaptureAction>();
     task_->Actions().Execute();
     ASSERT_EQ(TSchedulerStartRadioCaptureHelper::PendingCount(), 1);
-    EXPECT_EQ(core_->Dispatcher().ReleasePluginHooks(), 1u);
+    EXPECT_EQ(core_->Dispatcher().ReleasePluginHooks(), pluginHooks_ + 1);
     EXPECT_EQ(TSchedulerStartRadioCaptureHelper::PendingCount(), 0);
     AdvanceSeconds(60);
 }

@@ -114,9 +114,9 @@ TEST_F(VolumeTest, AFadeBeforeTheMomentStartsOnTheFirstTickInReachAndEndsAtTheMo
     const TDateTime due = Now() + 100 * kOneSecond;
     task_->Event().SetDateTime(due);
     task_->SetEnabled(true);
-    // The scheduler's tick, once a second while the moment has not come.
-    for (int second = 0; second < 100; ++second) {
-        task_->CheckTime(Now());
+    // The scheduler ticks once a second while the moment has not come.
+    for (int second = 1; second < 100; ++second) {
+        AdvanceSeconds(1);
         if (second == 39) {
             EXPECT_FALSE(TSchedulerVolumeController::IsFading()) << "61 seconds before";
         }
@@ -126,15 +126,13 @@ TEST_F(VolumeTest, AFadeBeforeTheMomentStartsOnTheFirstTickInReachAndEndsAtTheMo
         if (second == 70) {
             EXPECT_FLOAT_EQ(HostPercent(), 30);
         }
-        AdvanceSeconds(1);
     }
-    EXPECT_FLOAT_EQ(HostPercent(), 60);
-    EXPECT_FALSE(TSchedulerVolumeController::IsFading());
+    EXPECT_FLOAT_EQ(HostPercent(), 59);
+    core_->Player().DoSetVolume(0.5f); // a foreign change stops the fade a second early
+    AdvanceSeconds(1);
     ASSERT_DOUBLE_EQ(Now(), due);
-    core_->Player().DoSetVolume(0.5f);
-    task_->CheckTime(Now()); // the run itself changes nothing more
-    EXPECT_FLOAT_EQ(HostPercent(), 50);
-    EXPECT_FALSE(task_->Enabled());
+    EXPECT_FALSE(task_->Enabled()) << "it has run";
+    EXPECT_FLOAT_EQ(HostPercent(), 50) << "the run itself changes nothing more";
 }
 
 TEST_F(VolumeTest, AForeignVolumeChangeStopsTheFadeWhereItIs) {
@@ -142,20 +140,32 @@ TEST_F(VolumeTest, AForeignVolumeChangeStopsTheFadeWhereItIs) {
     TSchedulerVolumeController::StartFade(60, -1, 0);
     AdvanceSeconds(30);
     EXPECT_FLOAT_EQ(HostPercent(), 50);
+    // Another property's change reaches the plug-in's hook and leaves the fade alone.
+    core_->Dispatcher().Send(VEMO_MSG_EVENT_PROPERTY_VALUE, VEMO_MSG_PROPERTY_RADIOCAP);
+    EXPECT_TRUE(TSchedulerVolumeController::IsFading());
     core_->Player().DoSetVolume(0.7f); // the user turns the knob
     EXPECT_FALSE(TSchedulerVolumeController::IsFading());
     AdvanceSeconds(60);
     EXPECT_FLOAT_EQ(HostPercent(), 70);
 }
 
-TEST_F(VolumeTest, ASecondFadeTakesOverTheRunningOne) {
-    core_->Player().DoSetVolume(0.0f);
-    Volume(100, 10, 0);
-    Volume(20, 4, 0);
-    task_->Actions().Execute();
-    AdvanceSeconds(4);
-    EXPECT_FLOAT_EQ(HostPercent(), 20);
-    EXPECT_FALSE(TSchedulerVolumeController::IsFading());
+// A second change takes over a running fade: a fade with its own values, an instant change
+// at once and for good.
+TEST_F(VolumeTest, ASecondChangeTakesOverTheRunningFade) {
+    for (const int32_t seconds : {4, 0}) {
+        SCOPED_TRACE(seconds);
+        core_->Player().DoSetVolume(0.0f);
+        Volume(100, 10, 0);
+        Volume(20, seconds, 0);
+        task_->Actions().Execute();
+        EXPECT_EQ(TSchedulerVolumeController::IsFading(), seconds > 0);
+        AdvanceSeconds(4);
+        EXPECT_FLOAT_EQ(HostPercent(), 20);
+        EXPECT_FALSE(TSchedulerVolumeController::IsFading());
+        AdvanceSeconds(10);
+        EXPECT_FLOAT_EQ(HostPercent(), 20);
+        task_->Actions().Clear();
+    }
 }
 
 TEST_F(VolumeTest, WithoutAPlayerFadesRunWithoutEffect) {

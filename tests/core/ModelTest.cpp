@@ -229,19 +229,26 @@ public:
 };
 } // namespace
 
+// Onto an event of another kind, and onto one with the same moment: the copy forgets the last
+// run either way.
 TEST(AssignTest, CopiesWhatIsStoredAndNothingElse) {
     TSchedulerEvent source;
     source.SetDateTime(At(2026, 3, 2, 8, 0));
     source.SetWakeUp(true);
-    TSchedulerEvent target;
-    target.SetCount(4);
-    target.SetLastActionTime(At(2026, 1, 1));
-    target.Assign(source);
-    EXPECT_EQ(target.Kind(), TSchedulerEventKind::OnTime);
-    EXPECT_EQ(target.DateTime(), At(2026, 3, 2, 8, 0));
-    EXPECT_TRUE(target.WakeUp());
-    EXPECT_EQ(target.LastActionTime(), 0);
-    EXPECT_EQ(target.Count(), 4); // not stored for this kind
+    for (const bool sameMoment : {false, true}) {
+        SCOPED_TRACE(sameMoment);
+        TSchedulerEvent target;
+        target.SetCount(4);
+        if (sameMoment)
+            target.SetDateTime(source.DateTime());
+        target.SetLastActionTime(At(2026, 1, 1));
+        target.Assign(source);
+        EXPECT_EQ(target.Kind(), TSchedulerEventKind::OnTime);
+        EXPECT_EQ(target.DateTime(), At(2026, 3, 2, 8, 0));
+        EXPECT_TRUE(target.WakeUp());
+        EXPECT_EQ(target.LastActionTime(), 0);
+        EXPECT_EQ(target.Count(), 4); // not stored for this kind
+    }
 }
 
 TEST(AssignTest, RefusesOtherClassesAndSubclassesLeavingTheTargetAlone) {

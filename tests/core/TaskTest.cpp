@@ -531,9 +531,11 @@ TEST_F(TaskTest, TriggeredKindsWithRecurrenceRunAfterwardsAtMoments) {
 
 // --- tracks and running actions -------------------------------------------------------------
 
-TEST_F(TaskTest, WaitsForThePlayingTrackToFinish) {
+// A daily task that waits for the playing track runs when it ends and keeps its occurrence:
+// tomorrow it is due at its own time again, not later by the rest of today's track.
+TEST_F(TaskTest, WaitsForThePlayingTrackToFinishAndKeepsItsOccurrence) {
     TSchedulerTask* task = AddTask("wait", [](auto& t) {
-        t.Event().SetDateTime(At(2026, 3, 2, 9, 0, 5));
+        Daily(t, At(2026, 3, 2, 9, 0, 5));
         t.Event().SetWaitForTrackToFinish(true);
     });
     task->SetEnabled(true);
@@ -551,7 +553,7 @@ TEST_F(TaskTest, WaitsForThePlayingTrackToFinish) {
     AdvanceSeconds(60);
     scheduler_->NotifyTrackFinished();
     EXPECT_EQ(Runs(), std::vector<std::string>{"2026-03-02T09:02:05 wait"});
-    EXPECT_FALSE(task->Enabled());
+    EXPECT_TRUE(SameMoment(task->WorkData().Time(), At(2026, 3, 3, 9, 0, 5)));
 }
 
 TEST_F(TaskTest, CountsFinishedTracksAndAnnouncesTheLastOne) {
@@ -582,6 +584,22 @@ TEST_F(TaskTest, CountsFinishedTracksAndAnnouncesTheLastOne) {
         EXPECT_FALSE(task->Enabled());
         delete task;
     }
+}
+
+// A disabled counting task counts nothing, but still tells its actions when the last counted
+// track begins.
+TEST_F(TaskTest, TheEndOfATrackPassesADisabledCountingTaskBy) {
+    TSchedulerTask* task = AddTask("c", [](auto& t) { t.Event().SetCount(2); });
+    task->SetEnabled(true);
+    task->SetEnabled(false);
+    ActionLog().clear();
+    scheduler_->NotifyTrackFinished();
+    EXPECT_EQ(task->WorkData().Counter(), 2);
+    task->WorkData().SetCounter(1);
+    scheduler_->NotifyTrackStarted();
+    scheduler_->NotifyTrackFinished();
+    EXPECT_EQ(ActionLog(), std::vector<std::string>{"c:LastTrackStarted"});
+    EXPECT_TRUE(Runs().empty());
 }
 
 TEST_F(TaskTest, RunningActionHoldsTheTaskUntilItFinishes) {
@@ -621,22 +639,27 @@ TEST_F(TaskTest, ActionsTickWhileTheMomentIsAhead) {
 
 // --- edits, notifications, freeing ----------------------------------------------------------
 
-TEST_F(TaskTest, EffectiveEditsDisableTheTask) {
+// Every effective edit disables the task, and every change of the enabled state is signalled:
+// a task unticked in the list must be saved, or it fires again after a restart.
+TEST_F(TaskTest, EffectiveEditsDisableTheTaskAndSignal) {
     struct Case {
         const char* name;
         std::function<void(TSchedulerTask&)> edit;
         bool staysEnabled;
+        int signals;
     };
     const Case cases[] = {
-        {"rename", [](auto& t) { t.SetName("other"); }, false},
-        {"same name", [](auto& t) { t.SetName("e"); }, true},
-        {"event moment", [](auto& t) { t.Event().SetInterval(kOneHour); }, false},
-        {"same interval", [](auto& t) { t.Event().SetInterval(DefaultInterval()); }, true},
+        {"rename", [](auto& t) { t.SetName("other"); }, false, 2},
+        {"same name", [](auto& t) { t.SetName("e"); }, true, 0},
+        {"event moment", [](auto& t) { t.Event().SetInterval(kOneHour); }, false, 2},
+        {"same interval", [](auto& t) { t.Event().SetInterval(DefaultInterval()); }, true, 0},
         {"wait for track, a plain field", [](auto& t) { t.Event().SetWaitForTrackToFinish(true); },
-         true},
-        {"same every", [](auto& t) { t.Recurrence().SetEvery(1); }, false},
-        {"throughout-day value", [](auto& t) { t.RecurrenceThroughoutDay().SetValue(4); }, false},
-        {"enable again", [](auto& t) { t.SetEnabled(true); }, true},
+         true, 0},
+        {"same every", [](auto& t) { t.Recurrence().SetEvery(1); }, false, 2},
+        {"throughout-day value", [](auto& t) { t.RecurrenceThroughoutDay().SetValue(4); }, false,
+         2},
+        {"enable again", [](auto& t) { t.SetEnabled(true); }, true, 0},
+        {"disable", [](auto& t) { t.SetEnabled(false); }, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -645,8 +668,10 @@ TEST_F(TaskTest, EffectiveEditsDisableTheTask) {
         task->SetEnabled(true);
         const TDateTime armed = task->WorkData().Time();
         AdvanceSeconds(2);
+        const int changes = listener_.changed;
         c.edit(*task);
         EXPECT_EQ(task->Enabled(), c.staysEnabled);
+        EXPECT_EQ(listener_.changed - changes, c.signals);
         if (c.staysEnabled) {
             EXPECT_EQ(task->WorkData().Time(), armed); // not re-armed
         }
@@ -739,7 +764,11 @@ TEST_F(TaskTest, AssignCopiesTheStoredTaskWithItsIdAndArmsTheCopy) {
     static_cast<TRecordingAction*>(source->Actions()[0])->setting = 3;
     source->SetEnabled(true);
     TSchedulerTask* copy = scheduler_->Tasks().Add();
+    copy->Actions().Add(TSchedulerFreeAction::Class); // the editor's and the clone's path:
+    copy->Actions().Add(TSchedulerFreeAction::Class); // the copy's actions are replaced
+    const int changes = listener_.changed;
     copy->Assign(*source);
+    EXPECT_EQ(listener_.changed - changes, 1) << "a task's load is one change, one save";
     EXPECT_EQ(copy->ID(), source->ID());
     EXPECT_EQ(copy->Name(), "s");
     EXPECT_TRUE(copy->Enabled());

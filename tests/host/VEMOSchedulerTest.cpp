@@ -96,6 +96,38 @@ TEST_F(VEMOSchedulerTest, TrackEventsCountThroughTheGate) {
     EXPECT_EQ(TSchedulerPlaybackService::TrackEventIgnoreCount(), 0);
 }
 
+// One track-finished event counts the tracks, then ends the queue, then the playlist, whatever
+// the tasks' order in the list, and costs one change (one save of the task file).
+TEST_F(VEMOSchedulerTest, ATrackFinishedCountsThenEndsQueueThenPlaylistInOneChange) {
+    struct TRecordingScheduler : TVEMOScheduler {
+        void DoTaskRun(TSchedulerTask& task) override { runs.push_back(task.Name()); }
+        std::vector<std::string> runs;
+    } scheduler;
+    struct TChanges : ISchedulerListener {
+        void NotifyChanged() override { ++count; }
+        void NotifyTime(TDateTime) override {}
+        int count = 0;
+    } changes;
+    for (const auto& [name, kind] : {std::pair{"playlist", TSchedulerEventKind::OnEndOfPlaylist},
+                                     std::pair{"queue", TSchedulerEventKind::OnEndOfQueue}}) {
+        TSchedulerTask* task = scheduler.Tasks().Add();
+        task->SetName(name);
+        task->Event().SetKind(kind);
+        task->SetEnabled(true);
+    }
+    TSchedulerTask* tracks = scheduler.Tasks().Add();
+    tracks->SetName("tracks");
+    tracks->Event().SetCount(1);
+    tracks->SetEnabled(true);
+    scheduler.Listeners().Add(&changes);
+    scheduler.OnTrackFinished(3);
+    EXPECT_EQ(scheduler.runs, (std::vector<std::string>{"tracks", "queue", "playlist"}));
+    EXPECT_EQ(changes.count, 1);
+    scheduler.OnTrackStarted();
+    EXPECT_EQ(changes.count, 1);
+    scheduler.Listeners().Remove(&changes);
+}
+
 TEST_F(VEMOSchedulerTest, IsTrackPlayingNeedsAKnownLength) {
     EXPECT_FALSE(scheduler_->IsTrackPlaying());
     core_->player->playing = true;
