@@ -1,4 +1,5 @@
-// Plug-in start-up with a task file of 1,000 tasks, against reading the same file alone.
+// Plug-in start-up with a task file of 1,000 tasks, against reading and parsing the same file
+// alone; the ratio is printed after the run.
 #include "FakeHost.h"
 #include "actions/ActionRegistration.h"
 #include "core/SchedulerAction.h"
@@ -6,10 +7,14 @@
 #include "plugin/SchedulerPlugin.h"
 #include "runtime/base/VirtualClock.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
+#include <pugixml.hpp>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -75,4 +80,24 @@ void BM_PluginInitialize1000Tasks(benchmark::State& state) {
 }
 BENCHMARK(BM_PluginInitialize1000Tasks)->Unit(benchmark::kMillisecond);
 
+// The baseline: reading the same file and parsing it with pugixml.
+void BM_ReadAndParseTheSameFile(benchmark::State& state) {
+    Profile profile(1000);
+    profile.Write();
+    for (auto _ : state) {
+        std::ifstream in(profile.taskFile, std::ios::binary | std::ios::ate);
+        std::string text(static_cast<size_t>(in.tellg()), '\0');
+        in.seekg(0);
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        pugi::xml_document document;
+        benchmark::DoNotOptimize(document.load_buffer(text.data(), text.size()));
+    }
+}
+BENCHMARK(BM_ReadAndParseTheSameFile)->Unit(benchmark::kMillisecond);
+
 } // namespace
+
+int main(int argc, char** argv) {
+    return RunBenchmarksWithRatios(
+        argc, argv, {{"BM_PluginInitialize1000Tasks", "BM_ReadAndParseTheSameFile"}});
+}

@@ -11,7 +11,7 @@
 #include "core/SchedulerTask.h"
 #include "host/ApiWrappers.h"
 #include "host/InterfacedObject.h"
-#include "host/SchedulerPlugin.h"
+#include "plugin/SchedulerPlugin.h"
 #include "player/HostCore.h"
 #include "runtime/base/VirtualClock.h"
 #include "runtime/base/Xml.h"
