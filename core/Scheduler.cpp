@@ -31,7 +31,9 @@ void TSchedulerTasks::Clear() {
 void TSchedulerTasks::Delete(size_t index) {
     if (index >= Count())
         return;
-    Items(index)->listed_ = false;
+    TSchedulerTask* task = Items(index);
+    task->listed_ = false;
+    Unschedule(*task);
     Base::Delete(index);
 }
 

@@ -126,8 +126,6 @@ TSchedulerTask::~TSchedulerTask() {
     } catch (...) {
         ReportUnhandledException("freeing a task");
     }
-    if (scheduler_)
-        scheduler_->Tasks().Unschedule(*this);
     // Freed directly while still listed: the list must forget it without freeing it again.
     if (listed_ && scheduler_)
         if (std::unique_ptr<TSchedulerTask> self = scheduler_->Tasks().Extract(this))

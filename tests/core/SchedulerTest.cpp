@@ -145,6 +145,27 @@ TEST_F(SchedulerTest, ActionErrorStopsTheTickButReleasesTheUpdate) {
     scheduler_->Listeners().Remove(&listener);
 }
 
+// A run may free tasks that the same tick has still to look at: they are passed by.
+TEST_F(SchedulerTest, ARunMayFreeTasksTheTickHasNotReachedYet) {
+    struct TFreeingScheduler : TTestScheduler {
+        void DoTaskRun(TSchedulerTask& task) override {
+            runs.push_back(task.Name());
+            if (task.Name() == "first")
+                delete Tasks()[2];
+        }
+        std::vector<std::string> runs;
+    } scheduler;
+    for (const char* name : {"first", "second", "third"}) {
+        TSchedulerTask* task = scheduler.Tasks().Add();
+        task->SetName(name);
+        task->Event().SetDateTime(At(2026, 3, 2, 9, 0, 1));
+        task->SetEnabled(true);
+    }
+    AdvanceSeconds(1);
+    EXPECT_EQ(scheduler.runs, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(scheduler.Tasks().Count(), 2u);
+}
+
 TEST(CheckDueTest, ComparesWithFiveSecondsOfTolerance) {
     SetTimeZone("UTC");
     const TDateTime t = At(2026, 3, 2, 9);
