@@ -13,6 +13,8 @@
 
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kFilePage = 0;
@@ -102,7 +104,9 @@ void TVEMOSchedulerPlaybackSettingsDialog::LoadAction(const TSchedulerStartPlayb
     } else {
         ui_->pcObjects->setCurrentIndex(kFilePage);
         ui_->cbContinuePlaylistPlayback->setChecked(action.ContinuePlayback());
-        ui_->seFileOffset->setTime(TBRXLocaleFormat::ToQTime(action.Offset() / 86400.0));
+        // The time edit ends at 23:59:59; a later offset shows as that.
+        ui_->seFileOffset->setTime(TBRXLocaleFormat::ToQTime(
+            std::min(action.Offset() * kOneSecond, kOneDay - kOneSecond)));
         ui_->edFileName->setText(QString::fromStdString(action.FileName()));
     }
     edFileNameChange();
