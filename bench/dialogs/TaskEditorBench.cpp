@@ -2,16 +2,11 @@
 // loaded, shown, closed), offscreen. The goal is a median of at most 30 ms; the baseline is a
 // plain dialog with as many widgets of the same kinds, shown and closed, which is what Qt
 // itself costs. Both ratios are printed after the runs.
-#include "actions/ActionRegistration.h"
 #include "core/Scheduler.h"
-#include "dialogs/ActionSettingsDialogs.h"
-#include "dialogs/DialogsData.h"
 #include "dialogs/TaskEditorDialog.h"
-#include "host/ApiWrappers.h"
-#include "host/PluginLocalization.h"
-#include "player/HostCore.h"
 #include "runtime/base/VirtualClock.h"
 #include "runtime/ui/ModalDialogs.h"
+#include "tests/dialogs/DialogsHost.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -58,37 +53,24 @@ std::string TenActions() {
 }
 
 void BM_OpenTaskEditorOnTenActions(benchmark::State& state) {
-    const std::filesystem::path profile =
-        std::filesystem::temp_directory_path() / ("vemo-bench-editor-" + std::to_string(getpid()));
-    TVEMOHostCore core({profile, VEMO_LANG_DIR, "en"});
-    TVEMOAPIWrappers::Initialize(&core);
-    LangSetFileClass(&TVEMOPluginBasedLocalization::Create);
-    RegisterSchedulerActions();
-    RegisterActionSettingsDialogs();
-    {
-        TdmSchedulerDialogsData data;
-        TScheduler scheduler;
-        scheduler.LoadFromString(R"(<scheduler><tasks><task id="{T}" name="Morning">
-            <event type="0" value="2026-12-21T07:00:00.000" wakeUp="true"/>
-            <recurrenceThroughoutDay enabled="true" mode="1" startTime="0.25" finishTime="0.5" value="30"/>
-            <recurrence type="1" every="1" weekDays="31" enabled="true"/><actions>)" +
-                                 TenActions() + "</actions></task></tasks></scheduler>");
-        TSchedulerTask& task = *scheduler.Tasks()[0];
-        if (task.Actions().Count() != 10)
-            state.SkipWithError("the task does not hold ten actions");
-        TCloseAtOnce closer;
-        IBRXModalHandler* previous = BRXSetModalHandler(&closer);
-        QWidget owner;
-        for (auto _ : state)
-            benchmark::DoNotOptimize(TVEMOSchedulerTaskEditorDialog::Execute(&owner, task));
-        BRXSetModalHandler(previous);
-    }
-    UnregisterActionSettingsDialogs();
-    TSchedulerActionRepository::Clear();
-    LangSetFileClass(nullptr);
-    TVEMOAPIWrappers::Finalize();
-    std::error_code error;
-    std::filesystem::remove_all(profile, error);
+    dialogstest::TDialogsHost host(std::filesystem::temp_directory_path() /
+                                       ("vemo-bench-editor-" + std::to_string(getpid())),
+                                   VEMO_LANG_DIR);
+    TScheduler scheduler;
+    scheduler.LoadFromString(R"(<scheduler><tasks><task id="{T}" name="Morning">
+        <event type="0" value="2026-12-21T07:00:00.000" wakeUp="true"/>
+        <recurrenceThroughoutDay enabled="true" mode="1" startTime="0.25" finishTime="0.5" value="30"/>
+        <recurrence type="1" every="1" weekDays="31" enabled="true"/><actions>)" +
+                             TenActions() + "</actions></task></tasks></scheduler>");
+    TSchedulerTask& task = *scheduler.Tasks()[0];
+    if (task.Actions().Count() != 10)
+        state.SkipWithError("the task does not hold ten actions");
+    TCloseAtOnce closer;
+    IBRXModalHandler* previous = BRXSetModalHandler(&closer);
+    QWidget owner;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TVEMOSchedulerTaskEditorDialog::Execute(&owner, task));
+    BRXSetModalHandler(previous);
 }
 
 // The editor's widgets by kind, in a plain dialog without texts, data or rules.

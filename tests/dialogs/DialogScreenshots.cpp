@@ -1,15 +1,9 @@
 // Writes the pictures of the task editor and the two settings dialogs shown in the README, each
 // in a light palette beside a dark one: dialog_screenshots OUTPUT_FOLDER (offscreen, English).
-#include "actions/ActionRegistration.h"
-#include "actions/PlaybackActions.h"
-#include "actions/VolumeAction.h"
+#include "DialogsHost.h"
+
 #include "core/Scheduler.h"
-#include "dialogs/ActionSettingsDialogs.h"
-#include "dialogs/DialogsData.h"
 #include "dialogs/TaskEditorDialog.h"
-#include "host/ApiWrappers.h"
-#include "host/PluginLocalization.h"
-#include "player/HostCore.h"
 #include "runtime/base/VirtualClock.h"
 #include "runtime/ui/DialogControls.h"
 #include "runtime/ui/ModalDialogs.h"
@@ -103,18 +97,13 @@ int main(int argc, char** argv) {
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     InstallVirtualClock(1797630355000); // 2026-12-18 21:45:55
-    const std::filesystem::path profile =
-        std::filesystem::temp_directory_path() / ("vemo-screenshots-" + std::to_string(getpid()));
     int status = 0;
     {
-        TVEMOHostCore core({profile, VEMO_LANG_DIR, "en"});
-        core.Playlists().Add("Morning", "{morning}");
-        core.Playlists().Add("Evening", "{evening}");
-        TVEMOAPIWrappers::Initialize(&core);
-        LangSetFileClass(&TVEMOPluginBasedLocalization::Create);
-        RegisterSchedulerActions();
-        RegisterActionSettingsDialogs();
-        TdmSchedulerDialogsData data;
+        dialogstest::TDialogsHost host(std::filesystem::temp_directory_path() /
+                                           ("vemo-screenshots-" + std::to_string(getpid())),
+                                       VEMO_LANG_DIR);
+        host.Core().Playlists().Add("Morning", "{morning}");
+        host.Core().Playlists().Add("Evening", "{evening}");
         TScheduler scheduler;
         scheduler.LoadFromString(R"(<scheduler><tasks><task id="{A}" name="Wake up gently">
             <event type="0" value="2026-12-21T07:00:00.000" wakeUp="true"/>
@@ -148,12 +137,6 @@ int main(int argc, char** argv) {
                 status = 1;
             }
         }
-        UnregisterActionSettingsDialogs();
-        TSchedulerActionRepository::Clear();
-        LangSetFileClass(nullptr);
-        TVEMOAPIWrappers::Finalize();
     }
-    std::error_code error;
-    std::filesystem::remove_all(profile, error);
     return status;
 }

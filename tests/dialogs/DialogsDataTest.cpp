@@ -31,7 +31,7 @@ TEST_F(DialogsDataTest, EveryImageIsInTheResourcesAtEveryScale) {
         for (int size : {12, 16, 24})
             EXPECT_GT(PaintedPixels(SchedulerGlyph(glyph), size), size) << size;
     EXPECT_THROW(TdmSchedulerDialogsData second, EInvalidOperation);
-    data_.reset();
+    host_->data.reset();
     EXPECT_TRUE(SchedulerImage(TSchedulerImage::Add).isNull()); // no module, no image
 }
 

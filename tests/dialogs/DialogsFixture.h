@@ -3,15 +3,9 @@
 // dialogs registered, the shared images, and a scripted answer to every modal request.
 #pragma once
 
+#include "DialogsHost.h"
 #include "LanguageFiles.h"
 
-#include "actions/ActionRegistration.h"
-#include "core/SchedulerAction.h"
-#include "dialogs/ActionSettingsDialogs.h"
-#include "dialogs/DialogsData.h"
-#include "host/ApiWrappers.h"
-#include "host/PluginLocalization.h"
-#include "player/HostCore.h"
 #include "runtime/base/VirtualClock.h"
 #include "runtime/base/Xml.h"
 #include "runtime/ui/DialogControls.h"
@@ -90,30 +84,19 @@ protected:
         setenv("TZ", "UTC", 1);
         tzset();
         clock_ = &InstallVirtualClock(kStartUtcMs);
-        profile_ = std::filesystem::temp_directory_path() /
-                   ("vemo-dialogs-test-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        core_ = std::make_unique<TVEMOHostCore>(
-            TVEMOHostCore::TOptions{profile_, VEMO_TEST_LANG_DIR, "en"});
-        TVEMOAPIWrappers::Initialize(core_.get());
-        LangSetFileClass(&TVEMOPluginBasedLocalization::Create);
-        RegisterSchedulerActions();
-        RegisterActionSettingsDialogs();
-        data_ = std::make_unique<TdmSchedulerDialogsData>();
+        host_ = std::make_unique<TDialogsHost>(
+            std::filesystem::temp_directory_path() /
+                ("vemo-dialogs-test-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name()),
+            VEMO_TEST_LANG_DIR);
+        core_ = &host_->Core();
         script_ = std::make_unique<TModalScript>();
     }
 
     void TearDown() override {
         EXPECT_TRUE(script_->Done()) << "a scripted modal step was not used";
         script_.reset();
-        data_.reset();
-        UnregisterActionSettingsDialogs();
-        TSchedulerActionRepository::Clear();
-        LangSetFileClass(nullptr);
-        TVEMOAPIWrappers::Finalize();
-        core_.reset();
-        std::error_code error;
-        std::filesystem::remove_all(profile_, error);
+        host_.reset();
     }
 
     // The attributes `persistent` writes, "name=value" separated by blanks.
@@ -147,9 +130,8 @@ protected:
     }
 
     TBRXVirtualClock* clock_ = nullptr;
-    std::filesystem::path profile_;
-    std::unique_ptr<TVEMOHostCore> core_;
-    std::unique_ptr<TdmSchedulerDialogsData> data_;
+    std::unique_ptr<TDialogsHost> host_;
+    TVEMOHostCore* core_ = nullptr;
     std::unique_ptr<TModalScript> script_;
 };
 
