@@ -42,7 +42,8 @@ public:
     void SetKind(TSchedulerEventKind kind);
     void SetWakeUp(bool value);
 
-    // Plain fields: writing them signals nothing.
+    // Plain fields: writing them signals nothing. LastActionTime is the occurrence last run or
+    // scheduled: the task writes it when it arms an occurrence and when one runs.
     bool WaitForTrackToFinish() const { return waitForTrackToFinish_; }
     void SetWaitForTrackToFinish(bool value) { waitForTrackToFinish_ = value; }
     TDateTime LastActionTime() const { return lastActionTime_; }
