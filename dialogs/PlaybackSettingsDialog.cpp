@@ -4,9 +4,7 @@
 #include "ui_PlaybackSettingsDialog.h"
 
 #include "actions/PlaybackActions.h"
-#include "host/ApiWrappers.h"
-#include "host/api/apiFileManager.h"
-#include "host/api/apiPlaylists.h"
+#include "dialogs/HostChoices.h"
 #include "runtime/ui/GuardedSlot.h"
 #include "runtime/ui/LocaleFormat.h"
 #include "runtime/ui/ModalDialogs.h"
@@ -19,16 +17,6 @@ namespace {
 
 constexpr int kFilePage = 0;
 constexpr int kPlaylistPage = 1;
-
-// The host's masks for audio files, ';'-separated; empty without the service.
-QString AudioMasks() {
-    TComPtr<IVEMOServiceFileFormats> formats;
-    TComPtr<IVEMOString> masks;
-    if (!QueryService(formats) ||
-        VEMOFailed(formats->GetFormats(VEMO_FILEFORMATS_AUDIO, masks.Put())))
-        return {};
-    return QString::fromStdString(StringToText(masks.Get()));
-}
 
 } // namespace
 
@@ -67,24 +55,7 @@ TVEMOSchedulerPlaybackSettingsDialog::TVEMOSchedulerPlaybackSettingsDialog(QWidg
 TVEMOSchedulerPlaybackSettingsDialog::~TVEMOSchedulerPlaybackSettingsDialog() = default;
 
 void TVEMOSchedulerPlaybackSettingsDialog::FormCreate() {
-    QComboBox* list = ui_->ccbPlaylists;
-    const QSignalBlocker quiet(list);
-    list->clear();
-    TComPtr<IVEMOServicePlaylistManager> manager;
-    if (!QueryService(manager))
-        return;
-    const int32_t count = manager->GetLoadedPlaylistCount();
-    for (int32_t i = 0; i < count; ++i) {
-        TComPtr<IVEMOPlaylist> playlist;
-        TComPtr<IVEMOPropertyList> properties;
-        if (VEMOFailed(manager->GetLoadedPlaylist(i, playlist.Put())) || !playlist ||
-            VEMOFailed(properties.QueryFrom(playlist.Get())))
-            continue;
-        list->addItem(
-            QString::fromStdString(PropListGetString(properties.Get(), VEMO_PLAYLIST_PROPID_NAME)),
-            QString::fromStdString(PropListGetString(properties.Get(), VEMO_PLAYLIST_PROPID_ID)));
-    }
-    list->setCurrentIndex(list->count() > 0 ? 0 : -1);
+    LoadHostPlaylists(*ui_->ccbPlaylists);
 }
 
 void TVEMOSchedulerPlaybackSettingsDialog::LangChange() {
@@ -135,9 +106,7 @@ void TVEMOSchedulerPlaybackSettingsDialog::edFileNameChange() {
 }
 
 void TVEMOSchedulerPlaybackSettingsDialog::edFileNameButtons0Click() {
-    const QString masks = AudioMasks();
-    const QString filter = LangValue(QStringLiteral("AllSupported")) + QStringLiteral(" (") +
-                           QString(masks).replace(u';', u' ') + u')';
+    const QString filter = AudioFileFilter(LangValue(QStringLiteral("AllSupported")));
     if (std::optional<QString> chosen =
             BRXOpenFileDialog({this, {filter}, ui_->edFileName->text()}))
         ui_->edFileName->setText(*chosen);

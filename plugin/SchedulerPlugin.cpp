@@ -1,4 +1,5 @@
-// The plug-in object: start-up and shut-down in their fixed order, and the host's messages.
+// The plug-in object: start-up and shut-down in their fixed order, the host's messages, and
+// the one tasks dialog it keeps open.
 #include "plugin/SchedulerPlugin.h"
 
 #include "actions/PlaybackService.h"
@@ -11,6 +12,13 @@
 #include "runtime/base/Exceptions.h"
 #include "runtime/base/Files.h"
 #include "runtime/base/Notices.h"
+#include "views/SimpleTasksDialog.h"
+#include "views/TasksDialog.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -38,6 +46,8 @@ HRESULT TVEMOSchedulerPlugin::QueryInterface(const GUID& iid, void** object) {
 HRESULT TVEMOSchedulerPlugin::QueryObjectInterface(const GUID& iid, void** object) {
     if (iid == IID_IVEMOMessageHook)
         return AnswerInterface<IVEMOMessageHook>(this, object);
+    if (iid == IID_IVEMOExternalSettingsDialog)
+        return AnswerInterface<IVEMOExternalSettingsDialog>(this, object);
     return TVEMOCustomPlugin::QueryObjectInterface(iid, object);
 }
 
@@ -93,7 +103,8 @@ void TVEMOSchedulerPlugin::StartUp() {
             dispatcher_->RegisterMessage(MakeString(Utf16ToUtf8(VEMO_MSG_NAME_NEAREST_TASK)).Get());
     }
     // 7. Texts from the host's localization, unless the host has installed a text source in
-    //    the shared runtime itself.
+    //    the shared runtime itself. The Qt application is the host's: the dialogs take its
+    //    main window as their owner, and its icon with it, when they open (ShowDialog).
     if (!LangFileClass()) {
         LangSetFileClass(&TVEMOPluginBasedLocalization::Create);
         installedLocalization_ = true;
@@ -172,8 +183,9 @@ void TVEMOSchedulerPlugin::ShutDown(bool save) {
         // 6. Stop listening.
         RunGuarded("leaving the scheduler's listeners",
                    [&] { scheduler_->Listeners().Remove(this); });
-        // 7. (The open dialog comes with the tasks dialogs.)
-        // 8. The dialogs' images.
+        // 7. Free the open dialog (and any closed one not freed yet).
+        RunGuarded("freeing the dialogs", [&] { FreeDialogs(); });
+        // 8. Free the dialogs' images.
         RunGuarded("freeing the dialogs' images", [&] { dialogsData_.reset(); });
         // 9. Free the scheduler.
         RunGuarded("freeing the scheduler", [&] { scheduler_.reset(); });
@@ -190,11 +202,20 @@ void TVEMOSchedulerPlugin::ShutDown(bool save) {
     RunGuarded("releasing the host", [&] { TVEMOCustomPlugin::Finalize(); });
 }
 
-void TVEMOSchedulerPlugin::HandleMessage(uint32_t message, int32_t param1, void*, HRESULT*) {
+void TVEMOSchedulerPlugin::HandleMessage(uint32_t message, int32_t param1, void*, HRESULT* result) {
     try {
         if (!scheduler_)
             return;
         switch (message) {
+        case VEMO_MSG_CMD_STATE_GET:
+            if (param1 == static_cast<int32_t>(VEMO_MSG_CMD_SCHEDULER) && result)
+                *result = VEMO_S_OK;
+            break;
+        case VEMO_MSG_CMD_SCHEDULER:
+            ShowDialog();
+            if (result)
+                *result = VEMO_S_OK;
+            break;
         case VEMO_MSG_CMD_STOP:
             TSchedulerPlaybackService::ReleasePlayback();
             break;
@@ -217,6 +238,68 @@ void TVEMOSchedulerPlugin::HandleMessage(uint32_t message, int32_t param1, void*
     } catch (...) {
         ReportUnhandledException("host message");
     }
+}
+
+void TVEMOSchedulerPlugin::Show(VEMOHWND) {
+    try {
+        ShowDialog();
+    } catch (...) {
+        ReportUnhandledException("showing the scheduler");
+    }
+}
+
+void TVEMOSchedulerPlugin::ShowDialog() {
+    if (!scheduler_)
+        return;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "vemo: the host runs no Qt application to show the scheduler in\n");
+        return;
+    }
+    if (!dialog_) {
+        // Owned by the host's main window, whose icon it carries; a host without one (the
+        // headless player) gets a window of its own.
+        auto* owner = static_cast<QWidget*>(GetMainWindow());
+        std::unique_ptr<TVEMOSchedulerTasksForm> form;
+        if (scheduler_->Mode())
+            form = std::make_unique<TVEMOSchedulerSimpleTasksDialog>(owner, *scheduler_);
+        else
+            form = std::make_unique<TVEMOSchedulerTasksDialog>(owner, *scheduler_);
+        form->OnSwitchView = [this](TVEMOSchedulerTasksForm&) {
+            SwitchView();
+        };
+        form->OnClosed = [this](TVEMOSchedulerTasksForm& closed) {
+            DialogClosed(closed);
+        };
+        std::erase_if(dialogs_, [](const auto& dialog) { return dialog.isNull(); });
+        dialog_ = form.release();
+        dialogs_.emplace_back(dialog_);
+    }
+    dialog_->show();
+    dialog_->raise();
+    dialog_->activateWindow();
+}
+
+void TVEMOSchedulerPlugin::SwitchView() {
+    if (dialog_) {
+        dialog_->Release();
+        dialog_ = nullptr;
+    }
+    scheduler_->SetMode(!scheduler_->Mode());
+    ShowDialog();
+}
+
+void TVEMOSchedulerPlugin::DialogClosed(TVEMOSchedulerTasksForm& form) {
+    if (&form == dialog_)
+        dialog_ = nullptr;
+}
+
+void TVEMOSchedulerPlugin::FreeDialogs() {
+    dialog_ = nullptr;
+    for (const QPointer<TVEMOSchedulerTasksForm>& dialog : std::exchange(dialogs_, {}))
+        if (dialog) {
+            dialog->hide();
+            delete dialog.data();
+        }
 }
 
 void TVEMOSchedulerPlugin::NotifyChanged() {

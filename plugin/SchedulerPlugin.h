@@ -1,4 +1,5 @@
-// TVEMOSchedulerPlugin: the scheduler plug-in object, its start-up, shut-down and messages.
+// TVEMOSchedulerPlugin: the scheduler plug-in object, its start-up, shut-down, messages and
+// the tasks dialog it opens.
 #pragma once
 
 #include "core/Scheduler.h"
@@ -7,12 +8,18 @@
 #include "host/VEMOScheduler.h"
 #include "host/api/ComPtr.h"
 #include "host/api/apiMessages.h"
+#include "host/api/apiPlugin.h"
+#include "views/TasksForm.h"
+
+#include <QPointer>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class TVEMOSchedulerPlugin final : public TVEMOCustomPlugin,
                                    public IVEMOMessageHook,
+                                   public IVEMOExternalSettingsDialog,
                                    public ISchedulerListener {
 public:
     // IVEMOUnknown, answered for every interface through the one reference count.
@@ -28,9 +35,21 @@ public:
     HRESULT VEMO_STDCALL Initialize(IVEMOCore* core) override;
     HRESULT VEMO_STDCALL Finalize() override;
 
-    // IVEMOMessageHook.
+    // IVEMOMessageHook: message 1 with 11 claims the host's command 11, message 11 (that
+    // command) opens the dialog.
     void VEMO_STDCALL HandleMessage(uint32_t message, int32_t param1, void* param2,
                                     HRESULT* result) override;
+
+    // IVEMOExternalSettingsDialog: ShowDialog; the dialog is always owned by the host's main
+    // window, whatever the parent given.
+    void VEMO_STDCALL Show(VEMOHWND parentWindow) override;
+
+    // The simple view when the scheduler's mode is true, else the advanced one, created when
+    // none is open, owned by the host's main window; shown without a modal loop (brought to
+    // the front when it is open already). Nothing without a Qt application to show it in.
+    void ShowDialog();
+    // The open dialog, or null.
+    TVEMOSchedulerTasksForm* Dialog() const { return dialog_.data(); }
 
     // ISchedulerListener: every change rewrites the task file, every tick reports the
     // nearest task.
@@ -55,9 +74,19 @@ private:
     void LoadTasks();
     void SaveTasks();
     void SendNearestTask(const TVEMONearestTask& nearest);
+    // A dialog asked to switch: it is released, the mode flips (deleting every task), and the
+    // other view opens.
+    void SwitchView();
+    // The user closed `form` (which frees itself).
+    void DialogClosed(TVEMOSchedulerTasksForm& form);
+    // Frees every dialog not freed yet, the open one and closed ones waiting for the event
+    // loop alike: none may outlive the module's code.
+    void FreeDialogs();
 
     std::unique_ptr<TVEMOScheduler> scheduler_;
     std::unique_ptr<TdmSchedulerDialogsData> dialogsData_;
+    QPointer<TVEMOSchedulerTasksForm> dialog_;
+    std::vector<QPointer<TVEMOSchedulerTasksForm>> dialogs_; // every one made, until freed
     TComPtr<IVEMOServiceMessageDispatcher> dispatcher_;
     uint32_t nearestTaskMessage_ = 0;
     // The name last reported, as the host takes it; converted again only after a change, so

@@ -65,6 +65,8 @@ TEST_F(PlayerProfileTest, FirstStartLaysDownTheSamplePlaylists) {
     EXPECT_EQ(core->Playlists().Active(), morning);
     EXPECT_FLOAT_EQ(profile->Settings().volume, 0.8f);
     EXPECT_TRUE(fs::exists(profile_ / "playlists" / "Evening.m3u"));
+    // The scheduler starts in its simple view.
+    EXPECT_TRUE(fs::exists(profile_ / "vemo_scheduler.xml"));
     // The tracks need not exist: the host knows them by their lengths, so plug-ins can play
     // them by file name.
     EXPECT_FALSE(fs::exists(morning->Item(0)->FileName()));
@@ -304,9 +306,9 @@ TEST_F(PlayerProfileTest, StaleTemporariesOfTheIndexAndPlaylistsGoAtTheStart) {
             if (entry.is_regular_file())
                 left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left,
-              (std::vector<std::string>{"Evening.m3u", "Morning.m3u", "keep.tmp-1", "notes.txt",
-                                        "vemo-player.json", "vemo-player.lock"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"Evening.m3u", "Morning.m3u", "keep.tmp-1",
+                                              "notes.txt", "vemo-player.json", "vemo-player.lock",
+                                              "vemo_scheduler.xml"}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTableView>
@@ -57,9 +58,24 @@ TEST_F(SchedulerWindowTest, StatusBarCountsDownToTheNearestTask) {
     EXPECT_EQ(nearest->text(), "Next task: Fade out in 0:04:59");
     Advance(1000);
     EXPECT_EQ(nearest->text(), "Next task: Fade out in 0:04:58");
-    // The module does not claim the scheduler command (yet), so the entry stays disabled.
-    EXPECT_FALSE(Action("acScheduler")->isEnabled());
     EXPECT_TRUE(Window().Texts().Missing().empty());
+}
+
+TEST_F(SchedulerWindowTest, F9OpensTheSchedulerOverTheWindowAndQuittingClosesItFirst) {
+    // The module claims the scheduler command, so the entry is enabled.
+    ASSERT_TRUE(Action("acScheduler")->isEnabled());
+    QTest::keyClick(&Window(), Qt::Key_F9);
+    QPointer<QDialog> dialog = Window().findChild<QDialog*>("TVEMOSchedulerTasksDialog");
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(dialog->isVisible());
+    Stop();
+    EXPECT_TRUE(dialog.isNull());
+}
+
+TEST_F(TWindowFixture, F9OnAFreshProfileOpensTheSimpleView) {
+    Start(VEMO_TEST_SCHEDULER_DIR);
+    QTest::keyClick(&Window(), Qt::Key_F9);
+    EXPECT_NE(Window().findChild<QDialog*>("TVEMOSchedulerSimpleTasksDialog"), nullptr);
 }
 
 TEST_F(SchedulerWindowTest, PlaysOnTheClockAndFollowsThePluginsFade) {

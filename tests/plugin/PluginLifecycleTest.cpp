@@ -1,62 +1,18 @@
 // The plug-in object's start-up and shut-down against hosts that lack services, the task
 // file it keeps, and the reports it sends.
-#include "FakeHost.h"
+#include "PluginFixture.h"
+
 #include "actions/RadioCaptureActions.h"
 #include "host/ApiWrappers.h"
-#include "host/ModulePath.h"
-#include "plugin/SchedulerPlugin.h"
 #include "runtime/base/Localization.h"
 #include "runtime/base/Notices.h"
-#include "runtime/base/VirtualClock.h"
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-class PluginLifecycle : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
-        clock_ = &InstallVirtualClock();
-        clock_->SetLocalTime(TBRXDateUtils::EncodeDateTime({2026, 12, 22, 8, 0, 0, 0}));
-        profile_ = fs::temp_directory_path() /
-                   ("vemo-plugin-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(profile_);
-        taskFile_ = (profile_ / (FileNameWithoutExtension(GetOwnModulePath()) + ".xml")).string();
-    }
-    void TearDown() override {
-        plugin_ = nullptr;
-        fs::remove_all(profile_);
-    }
-
-    TComPtr<TFakeCore> MakeCore(TFakeHostOptions options = {}) {
-        auto core = MakeFake<TFakeCore>(options);
-        core->profile = profile_.string() + "/";
-        return core;
-    }
-    TVEMOSchedulerPlugin* MakePlugin() {
-        plugin_.Attach(TInterfacedObjectEx::Create<TVEMOSchedulerPlugin>());
-        return static_cast<TVEMOSchedulerPlugin*>(plugin_.Get());
-    }
-    void WriteTaskFile(const std::string& text) { std::ofstream(taskFile_) << text; }
-    std::string ReadTaskFile() const {
-        std::ifstream in(taskFile_);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    TBRXVirtualClock* clock_ = nullptr;
-    fs::path profile_;
-    std::string taskFile_;
-    TComPtr<IVEMOPlugin> plugin_;
-};
+namespace fs = std::filesystem;
+using PluginLifecycle = plugintest::PluginTest;
 
 constexpr const char* kTwoTasks = R"(<?xml version="1.0"?>
 <scheduler mode="%MODE%">
@@ -204,7 +160,7 @@ TEST_F(PluginLifecycle, MessagesOutsideTheScheduledOnesLeaveTheResultAlone) {
     TComPtr<TFakeCore> core = MakeCore();
     TVEMOSchedulerPlugin* plugin = MakePlugin();
     ASSERT_EQ(plugin->Initialize(core.Get()), VEMO_S_OK);
-    for (uint32_t message : {1u, 11u, 0x2007u, 0x1234u}) {
+    for (uint32_t message : {1u, 0x2007u, 0x1234u}) {
         HRESULT result = 77;
         plugin->HandleMessage(message, 0x1001, nullptr, &result);
         EXPECT_EQ(result, 77) << message;
