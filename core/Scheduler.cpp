@@ -205,6 +205,7 @@ void TSchedulerTasks::DataLoad(TBRXXMLNode node) {
             Base::Add(std::unique_ptr<TSchedulerTask>(new TSchedulerTask(scheduler_, {})));
         Listed(*task);
         task->Load(child, &now);
+        scheduler_->DoTaskLoaded(*task, child);
     });
 }
 
@@ -311,12 +312,14 @@ void TScheduler::NoteSkippedAction(std::string_view className) {
 TSchedulerLoadStatus TScheduler::LoadFromFile(const std::string& fileName,
                                               TSchedulerBadFile badFile) {
     TBRXXMLDocument document;
+    document.StreamChildrenOf(kTaskListPath);
     const TBRXXMLLoadResult read = document.LoadFromFile(fileName, kMaxFileBytes);
     return LoadDocument(document, read, badFile == TSchedulerBadFile::Keep ? &fileName : nullptr);
 }
 
 TSchedulerLoadStatus TScheduler::LoadFromString(std::string_view text) {
     TBRXXMLDocument document;
+    document.StreamChildrenOf(kTaskListPath);
     const TBRXXMLLoadResult read = document.LoadFromString(text);
     return LoadDocument(document, read, nullptr);
 }
@@ -374,20 +377,26 @@ TSchedulerLoadStatus TScheduler::LoadDocument(TBRXXMLDocument& document,
             lastLoad_.keptAs = KeepBadFile(*keepFile, error.what());
         throw;
     }
-    if (skippedActions_ > 0) {
-        const std::string skipped =
-            std::to_string(skippedActions_) +
-            (skippedActions_ == 1 ? " action of a class" : " actions of classes") +
-            " not known here left out, the first of class \"" + firstSkippedClass_ + "\"";
+    // What came to light while the tasks loaded: a slice of the list that does not parse
+    // (the tasks before it stay loaded), actions of classes that are not registered.
+    const auto lost = [&](Kind kind, const std::string& why) {
         if (lastLoad_.Complete()) {
-            lastLoad_.kind = Kind::UnknownActions;
-            lastLoad_.description = skipped;
+            lastLoad_.kind = kind;
+            lastLoad_.description = why;
         } else {
-            lastLoad_.description += "; " + skipped;
+            lastLoad_.description += "; " + why;
         }
-        if (keepFile && lastLoad_.keptAs.empty())
-            lastLoad_.keptAs = KeepBadFile(*keepFile, lastLoad_.description);
-    }
+    };
+    if (document.LastLoad().status == Read::Malformed && read.status != Read::Malformed)
+        lost(Kind::Malformed, document.LastLoad().description);
+    if (skippedActions_ > 0)
+        lost(Kind::UnknownActions,
+             std::to_string(skippedActions_) +
+                 (skippedActions_ == 1 ? " action of a class" : " actions of classes") +
+                 " not known here left out, the first of class \"" + firstSkippedClass_ + "\"");
+    if (keepFile && !lastLoad_.Complete() && lastLoad_.kind != Kind::Refused &&
+        lastLoad_.keptAs.empty())
+        lastLoad_.keptAs = KeepBadFile(*keepFile, lastLoad_.description);
     return lastLoad_;
 }
 

@@ -150,6 +150,8 @@ public:
 
     // The largest task file that is read.
     static constexpr size_t kMaxFileBytes = size_t{256} << 20;
+    // The element whose children are the tasks; a load parses them a slice at a time.
+    static constexpr const char* kTaskListPath = "scheduler/tasks";
 
     // Reads the file (a missing one is an empty task list), then in one update clears the
     // list and loads the "scheduler" element, so a load of tasks ends with one NotifyChanged.
@@ -193,6 +195,12 @@ public:
     // Called by a task right before it runs its actions; nothing here. For observers such as
     // tools and logs; it must not change the task.
     virtual void DoTaskRun(TSchedulerTask& task) { static_cast<void>(task); }
+    // Called by the task list once `task` has been loaded from `node`; nothing here. For tools
+    // that look at what the file stored; it must not change the task.
+    virtual void DoTaskLoaded(const TSchedulerTask& task, TBRXXMLNode node) {
+        static_cast<void>(task);
+        static_cast<void>(node);
+    }
 
     // Due when `moment` is `now` to the millisecond or at most 5 seconds before it; not yet
     // when it is later (or either is not a number); missed otherwise. A moment that looks

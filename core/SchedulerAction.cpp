@@ -4,7 +4,7 @@
 #include "core/Scheduler.h"
 #include "runtime/base/Localization.h"
 
-#include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -157,8 +157,20 @@ void TSchedulerActions::DataLoad(TBRXXMLNode node) {
     Clear();
     Reserve(node.Count());
     // Whether a newcomer is accepted depends only on the classes present, so each of them is
-    // asked once, however many actions of it the task has: loading stays linear.
-    std::vector<const TSchedulerActionClass*> present;
+    // asked once, however many actions of it the task has: loading stays linear. A task has
+    // few classes; the list takes memory only for more.
+    std::array<const TSchedulerActionClass*, 8> few;
+    size_t fewCount = 0;
+    std::vector<const TSchedulerActionClass*> more;
+    const auto present = [&](auto&& each) {
+        for (size_t i = 0; i < fewCount; ++i)
+            if (each(few[i]))
+                return true;
+        for (const TSchedulerActionClass* presentClass : more)
+            if (each(presentClass))
+                return true;
+        return false;
+    };
     node.Enum([&](TBRXXMLNode child) {
         const std::string_view name = child.Attributes().GetValueView("class");
         const TSchedulerActionClass* actionClass = TSchedulerActionRepository::Find(name);
@@ -168,11 +180,14 @@ void TSchedulerActions::DataLoad(TBRXXMLNode node) {
                 scheduler->NoteSkippedAction(name);
             return;
         }
-        for (const TSchedulerActionClass* presentClass : present)
-            if (!presentClass->IsCompatible(*actionClass))
-                throw ESchedulerActionIsUncompatible(actionClass->name);
-        if (std::find(present.begin(), present.end(), actionClass) == present.end())
-            present.push_back(actionClass);
+        if (present([&](const TSchedulerActionClass* c) { return !c->IsCompatible(*actionClass); }))
+            throw ESchedulerActionIsUncompatible(actionClass->name);
+        if (!present([&](const TSchedulerActionClass* c) { return c == actionClass; })) {
+            if (fewCount < few.size())
+                few[fewCount++] = actionClass;
+            else
+                more.push_back(actionClass);
+        }
         Base::Add(actionClass->Create(task_))->DataLoad(child);
     });
 }

@@ -523,11 +523,23 @@ void TSchedulerTask::Load(TBRXXMLNode node, const TDateTime* fileLoadedAt) {
     const TBRXXMLAttributes attributes = node.Attributes();
     id_ = attributes.GetValue("id");
     SetName(attributes.GetValueView("name"));
-    // A missing child is an empty handle, which answers every default.
-    event_.DataLoad(node.FindNode("event"));
-    recurrenceThroughoutDay_.DataLoad(node.FindNode("recurrenceThroughoutDay"));
-    recurrence_.DataLoad(node.FindNode("recurrence"));
-    actions_.DataLoad(node.FindNode("actions"));
+    // The first child of each name, found in one pass; a missing child is an empty handle,
+    // which answers every default.
+    TBRXXMLNode event, withinDay, recurrence, actions;
+    node.Enum([&](TBRXXMLNode child) {
+        const std::string_view name = child.Name();
+        TBRXXMLNode& found = name == "event"                     ? event
+                             : name == "recurrenceThroughoutDay" ? withinDay
+                             : name == "recurrence"              ? recurrence
+                             : name == "actions"                 ? actions
+                                                                 : child;
+        if (found.IsEmpty())
+            found = child;
+    });
+    event_.DataLoad(event);
+    recurrenceThroughoutDay_.DataLoad(withinDay);
+    recurrence_.DataLoad(recurrence);
+    actions_.DataLoad(actions);
     const bool enabled = attributes.GetValueAsBoolean("enabled", false);
     // Stored waiting for an occurrence that has passed since: the player was not running
     // then, and the run is lost. A task with a window is left out: its file does not tell

@@ -120,7 +120,7 @@ std::string ActionsText(const TSchedulerActions& actions) {
         return "none";
     std::string text;
     for (const auto& action : actions)
-        text += (text.empty() ? "" : ", ") + std::string(action->ClassName());
+        text += (text.empty() ? "" : "; ") + action->ToString();
     return text;
 }
 
@@ -131,7 +131,8 @@ std::string OneLine(std::string text) {
     return text;
 }
 
-// Loads the file, telling `err` why when it does not load whole.
+// Loads the file, telling `err` why when it does not load whole. A file that loaded with
+// losses (text replaced, actions of unknown classes left out) is still used.
 bool Load(TScheduler& scheduler, const std::string& fileName, std::ostream& err) {
     using Kind = TSchedulerLoadStatus::Kind;
     TSchedulerLoadStatus status;
@@ -144,10 +145,15 @@ bool Load(TScheduler& scheduler, const std::string& fileName, std::ostream& err)
     switch (status.kind) {
     case Kind::Loaded:
         return true;
+    case Kind::Repaired:
+    case Kind::UnknownActions:
+        err << "vemo-tasks: " << fileName << ": did not load whole: " << status.description << "\n";
+        return true;
     case Kind::Missing:
         err << "vemo-tasks: " << fileName << ": no such file\n";
         return false;
     case Kind::Unreadable:
+    case Kind::Refused:
         err << "vemo-tasks: " << fileName << ": cannot read it: " << status.description << "\n";
         return false;
     default:
@@ -155,6 +161,16 @@ bool Load(TScheduler& scheduler, const std::string& fileName, std::ostream& err)
         return false;
     }
 }
+
+// Keeps the enabled flag each task had in the file: loading disables a task that has nothing
+// left to wait for.
+class TListing : public TScheduler {
+public:
+    void DoTaskLoaded(const TSchedulerTask&, TBRXXMLNode node) override {
+        storedEnabled.push_back(node.Attributes().GetValueAsBoolean("enabled", false));
+    }
+    std::vector<bool> storedEnabled;
+};
 
 // Prints every run the moment its actions start.
 class TRunPrinter : public TScheduler {
@@ -184,15 +200,10 @@ int64_t NextMomentMs(const TScheduler& scheduler) {
 
 int ListTasks(const std::string& fileName, TDateTime at, std::ostream& out, std::ostream& err) {
     InstallVirtualClock().SetLocalTime(at);
-    TScheduler scheduler;
+    TListing scheduler;
     if (!Load(scheduler, fileName, err))
         return 1;
-    // The stored flag: loading disables a task that has nothing left to wait for.
-    TBRXXMLDocument document(fileName);
-    std::vector<bool> stored;
-    document.FindNode("scheduler").FindNode("tasks").Enum([&](TBRXXMLNode node) {
-        stored.push_back(node.Attributes().GetValueAsBoolean("enabled", false));
-    });
+    const std::vector<bool>& stored = scheduler.storedEnabled;
     out << scheduler.Tasks().Count() << (scheduler.Tasks().Count() == 1 ? " task" : " tasks")
         << " at " << LocalText(Now()) << "\n";
     for (size_t i = 0; i < scheduler.Tasks().Count(); ++i) {

@@ -17,7 +17,7 @@ struct TRunOptions {
 // The action classes must be registered first.
 
 // Every task readable by a person: id, name, stored enabled flag (with the next run when it
-// is armed at `at`, local time), event, both rules and the actions by class name.
+// is armed at `at`, local time), event, both rules and what each action does.
 int ListTasks(const std::string& fileName, TDateTime at, std::ostream& out, std::ostream& err);
 
 // Installs a virtual clock standing at `from`, loads the file, ticks once a second up to and

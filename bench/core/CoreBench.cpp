@@ -1,7 +1,7 @@
 // Benchmarks of the core, each beside a baseline measured in the same run: NextDate against a
-// direct calendar computation, the tick over 10,000 waiting tasks against a loop over as many
-// 64-bit moments (the ratio is printed after the run), and saving then loading a
-// file of 10,000 tasks against pugixml parsing and serializing the same document.
+// direct calendar computation, and the tick over 10,000 waiting tasks against a loop over as
+// many 64-bit moments (the ratio is printed after the run). The task file has its own
+// program, TaskFileBench.cpp.
 #include "core/Scheduler.h"
 #include "runtime/base/VirtualClock.h"
 
@@ -198,73 +198,6 @@ void BM_LoopOverAsManyMoments(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoopOverAsManyMoments)->Unit(benchmark::kMicrosecond);
-
-// --- the task file against pugixml alone ----------------------------------------------------
-
-std::string TempFile(const char* name) {
-    return std::string(P_tmpdir) + "/vemo-core-bench-" + std::to_string(getpid()) + "-" + name;
-}
-
-void BM_SchedulerSaveThenLoadFile(benchmark::State& state) {
-    Setup();
-    TScheduler source;
-    Fill(source);
-    TScheduler target;
-    const std::string file = TempFile("scheduler.xml");
-    for (auto _ : state) {
-        source.SaveToFile(file);
-        target.LoadFromFile(file, TSchedulerBadFile::Ignore);
-    }
-    state.counters["tasks"] = static_cast<double>(target.Tasks().Count());
-    std::remove(file.c_str());
-}
-BENCHMARK(BM_SchedulerSaveThenLoadFile)->Unit(benchmark::kMillisecond);
-
-// pugixml alone: its own file loading and saving of the same document.
-void BM_PugixmlParseThenSerializeFile(benchmark::State& state) {
-    Setup();
-    TScheduler source;
-    Fill(source);
-    const std::string file = TempFile("pugixml.xml");
-    source.SaveToFile(file);
-    for (auto _ : state) {
-        pugi::xml_document document;
-        document.load_file(file.c_str());
-        document.save_file(file.c_str(), "  ");
-    }
-    std::remove(file.c_str());
-}
-BENCHMARK(BM_PugixmlParseThenSerializeFile)->Unit(benchmark::kMillisecond);
-
-void BM_SchedulerSaveThenLoadInMemory(benchmark::State& state) {
-    Setup();
-    TScheduler source;
-    Fill(source);
-    TScheduler target;
-    for (auto _ : state)
-        target.LoadFromString(source.SaveToString());
-}
-BENCHMARK(BM_SchedulerSaveThenLoadInMemory)->Unit(benchmark::kMillisecond);
-
-void BM_PugixmlParseThenSerializeInMemory(benchmark::State& state) {
-    Setup();
-    TScheduler source;
-    Fill(source);
-    const std::string text = source.SaveToString();
-    for (auto _ : state) {
-        pugi::xml_document document;
-        document.load_buffer(text.data(), text.size());
-        struct : pugi::xml_writer {
-            std::string text;
-            void write(const void* data, size_t size) override {
-                text.append(static_cast<const char*>(data), size);
-            }
-        } writer;
-        document.save(writer, "  ");
-        benchmark::DoNotOptimize(writer.text);
-    }
-}
-BENCHMARK(BM_PugixmlParseThenSerializeInMemory)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,8 @@
 // XML wrappers over pugixml and the streaming writer.
 #include "Xml.h"
 
+#include "XmlListScan.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -40,6 +42,11 @@ private:
 
 // --- attributes -------------------------------------------------------------------------
 
+const char* TBRXXMLAttributes::FindValue(std::string_view name) const {
+    const pugi::xml_attribute a = Find(name);
+    return a ? a.value() : nullptr;
+}
+
 pugi::xml_attribute TBRXXMLAttributes::Find(std::string_view name) const {
     // Readers take attributes in the order writers wrote them, so the search starts where the
     // last one was found and usually succeeds at once.
@@ -54,7 +61,7 @@ pugi::xml_attribute TBRXXMLAttributes::FindOrAdd(std::string_view name) {
 }
 
 bool TBRXXMLAttributes::Contains(std::string_view name) const {
-    return static_cast<bool>(Find(name));
+    return FindValue(name) != nullptr;
 }
 
 std::string TBRXXMLAttributes::GetValue(std::string_view name, std::string_view def) const {
@@ -63,8 +70,8 @@ std::string TBRXXMLAttributes::GetValue(std::string_view name, std::string_view 
 
 std::string_view TBRXXMLAttributes::GetValueView(std::string_view name,
                                                  std::string_view def) const {
-    const pugi::xml_attribute a = Find(name);
-    return a ? std::string_view(a.value()) : def;
+    const char* value = FindValue(name);
+    return value ? std::string_view(value) : def;
 }
 
 void TBRXXMLAttributes::SetText(std::string_view name, std::string_view value) {
@@ -87,26 +94,28 @@ void TBRXXMLAttributes::SetValue(std::string_view name, std::string_view value) 
 }
 
 void TBRXXMLAttributes::Remove(std::string_view name) {
-    if (pugi::xml_attribute a = Find(name))
+    if (pugi::xml_attribute a = Find(name)) {
+        hint_ = pugi::xml_attribute(); // it may be the one that goes
         node_.remove_attribute(a);
+    }
 }
 
 bool TBRXXMLAttributes::GetValueAsBoolean(std::string_view name, bool def) const {
-    const pugi::xml_attribute a = Find(name);
+    const char* text = FindValue(name);
     bool value = def;
-    return a && BRXText::ParseBoolean(a.value(), value) ? value : def;
+    return text && BRXText::ParseBoolean(text, value) ? value : def;
 }
 
 int32_t TBRXXMLAttributes::GetValueAsInteger(std::string_view name, int32_t def) const {
-    const pugi::xml_attribute a = Find(name);
+    const char* text = FindValue(name);
     int32_t value = def;
-    return a && BRXText::ParseInteger(a.value(), value) ? value : def;
+    return text && BRXText::ParseInteger(text, value) ? value : def;
 }
 
 double TBRXXMLAttributes::GetValueAsDouble(std::string_view name, double def) const {
-    const pugi::xml_attribute a = Find(name);
+    const char* text = FindValue(name);
     double value = def;
-    return a && BRXText::ParseDouble(a.value(), value) ? value : def;
+    return text && BRXText::ParseDouble(text, value) ? value : def;
 }
 
 float TBRXXMLAttributes::GetValueAsFloat(std::string_view name, float def) const {
@@ -115,9 +124,9 @@ float TBRXXMLAttributes::GetValueAsFloat(std::string_view name, float def) const
 }
 
 TDateTime TBRXXMLAttributes::GetValueAsDateTime(std::string_view name, TDateTime def) const {
-    const pugi::xml_attribute a = Find(name);
+    const char* text = FindValue(name);
     TDateTime value = def;
-    return a && BRXText::ParseDateTime(a.value(), value) ? value : def;
+    return text && BRXText::ParseDateTime(text, value) ? value : def;
 }
 
 void TBRXXMLAttributes::SetValueAsBoolean(std::string_view name, bool value) {
@@ -170,13 +179,13 @@ TBRXXMLNode TBRXXMLNode::Add(std::string_view name) {
     }
     if (!node_)
         return {};
-    return TBRXXMLNode(node_.append_child(TCString(name).c_str()));
+    return TBRXXMLNode(node_.append_child(TCString(name).c_str()), document_);
 }
 
 TBRXXMLNode TBRXXMLNode::FindNode(std::string_view name) const {
     for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling()) {
         if (child.type() == pugi::node_element && NameEquals(child.name(), name))
-            return TBRXXMLNode(child);
+            return TBRXXMLNode(child, document_);
     }
     return {};
 }
@@ -195,7 +204,13 @@ TBRXXMLNode TBRXXMLNode::FindOrCreateNode(std::string_view path) {
     return current;
 }
 
+bool TBRXXMLNode::IsStreamed() const {
+    return document_ && document_->streamed_ && node_ == document_->streamed_;
+}
+
 size_t TBRXXMLNode::Count() const {
+    if (IsStreamed())
+        return document_->streamedChildren_.size();
     size_t count = 0;
     for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling())
         if (child.type() == pugi::node_element)
@@ -331,9 +346,26 @@ TBRXXMLDocument::TBRXXMLDocument(const std::string& fileName) {
     LoadFromFile(fileName);
 }
 
+void TBRXXMLDocument::StreamChildrenOf(std::string_view path) {
+    streamPath_.clear();
+    while (!path.empty()) {
+        const size_t slash = path.find('/');
+        if (slash != 0)
+            streamPath_.emplace_back(path.substr(0, slash));
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+}
+
+void TBRXXMLDocument::Clear() {
+    doc_.reset();
+    skeleton_.clear();
+    streamed_ = {};
+    streamedChildren_.clear();
+}
+
 TBRXXMLLoadResult TBRXXMLDocument::LoadFromFile(const std::string& fileName, size_t maxBytes) {
     using Status = TBRXXMLLoadResult::Status;
-    doc_.reset();
+    Clear();
     const TBRXFileRead read = ReadRegularFile(fileName, maxBytes, buffer_);
     switch (read.status) {
     case TBRXFileRead::Status::Ok:
@@ -354,31 +386,104 @@ TBRXXMLLoadResult TBRXXMLDocument::LoadFromFile(const std::string& fileName, siz
 }
 
 TBRXXMLLoadResult TBRXXMLDocument::LoadFromString(std::string_view text) {
-    doc_.reset();
+    Clear();
     buffer_.assign(text);
     return Parse();
 }
 
+namespace {
+
+std::string ParseError(const pugi::xml_parse_result& r, size_t offsetInText) {
+    return std::string(r.description()) + " at offset " +
+           std::to_string(offsetInText + static_cast<size_t>(r.offset));
+}
+
+} // namespace
+
 const TBRXXMLLoadResult& TBRXXMLDocument::Parse() {
     using Status = TBRXXMLLoadResult::Status;
     const size_t replaced = BRXText::ReplaceNonXmlCharactersInDocument(buffer_);
-    // UTF-8 whatever the declaration says: that is what the repair made sure of.
-    const pugi::xml_parse_result r = doc_.load_buffer_inplace(
-        buffer_.data(), buffer_.size(), pugi::parse_default, pugi::encoding_utf8);
-    if (!r) {
-        doc_.reset();
-        buffer_.clear();
-        lastLoad_ = {Status::Malformed,
-                     std::string(r.description()) + " at offset " + std::to_string(r.offset)};
-    } else if (replaced > 0) {
+    if (!ParseStreamed()) {
+        // UTF-8 whatever the declaration says: that is what the repair made sure of.
+        const pugi::xml_parse_result r = doc_.load_buffer_inplace(
+            buffer_.data(), buffer_.size(), pugi::parse_default, pugi::encoding_utf8);
+        if (!r) {
+            Clear();
+            buffer_.clear();
+            lastLoad_ = {Status::Malformed, ParseError(r, 0)};
+            return lastLoad_;
+        }
+    }
+    if (replaced > 0)
         lastLoad_ = {Status::Repaired,
                      std::to_string(replaced) +
                          (replaced == 1 ? " character that is" : " characters that are") +
                          " not UTF-8 or not allowed in XML replaced with U+FFFD"};
-    } else {
+    else
         lastLoad_ = {Status::Ok, {}};
-    }
     return lastLoad_;
+}
+
+// The tree is parsed from the text less the list's children, whose extents are kept; buffer_
+// stays as it was read, for the slices.
+bool TBRXXMLDocument::ParseStreamed() {
+    TXmlListScan scan;
+    if (streamPath_.empty() || !ScanXmlList(buffer_, streamPath_, scan))
+        return false;
+    skeleton_.reserve(buffer_.size() - (scan.contentEnd - scan.contentBegin));
+    skeleton_.assign(buffer_, 0, scan.contentBegin);
+    skeleton_.append(buffer_, scan.contentEnd);
+    const pugi::xml_parse_result r = doc_.load_buffer_inplace(
+        skeleton_.data(), skeleton_.size(), pugi::parse_default, pugi::encoding_utf8);
+    pugi::xml_node list = doc_;
+    for (const std::string& name : streamPath_)
+        list = list ? TBRXXMLNode(list).FindNode(name).Native() : list;
+    if (!r || !list) {
+        Clear(); // parsed whole instead, which tells where it goes wrong
+        return false;
+    }
+    streamed_ = list;
+    streamedChildren_ = std::move(scan.children);
+    return true;
+}
+
+void TBRXXMLDocument::EnumStreamed(const std::function<void(TBRXXMLNode)>& visit) {
+    // A slice of about this much text is parsed at once (a larger child is one slice).
+    constexpr size_t kSliceBytes = 64 << 10;
+    std::string slice;
+    pugi::xml_document tree;
+    const auto parse = [&](size_t begin, size_t end) {
+        slice.assign(buffer_, begin, end - begin);
+        const pugi::xml_parse_result r = tree.load_buffer_inplace(
+            slice.data(), slice.size(), pugi::parse_default | pugi::parse_fragment,
+            pugi::encoding_utf8);
+        if (!r)
+            lastLoad_ = {TBRXXMLLoadResult::Status::Malformed, ParseError(r, begin)};
+        return static_cast<bool>(r);
+    };
+    const auto visitTree = [&] {
+        for (pugi::xml_node child = tree.first_child(); child; child = child.next_sibling())
+            if (child.type() == pugi::node_element)
+                visit(TBRXXMLNode(child));
+    };
+    const auto& children = streamedChildren_;
+    for (size_t first = 0; first < children.size();) {
+        size_t last = first;
+        while (last + 1 < children.size() &&
+               children[last + 1].second - children[first].first <= kSliceBytes)
+            ++last;
+        if (parse(children[first].first, children[last].second)) {
+            visitTree();
+        } else {
+            // One at a time: every child before the first that does not parse is visited.
+            for (size_t k = first; k <= last; ++k) {
+                if (!parse(children[k].first, children[k].second))
+                    return;
+                visitTree();
+            }
+        }
+        first = last + 1;
+    }
 }
 
 namespace {
@@ -403,6 +508,6 @@ void TBRXXMLDocument::SaveToFile(const std::string& fileName) const {
     WriteFileAtomically(fileName, SaveToString());
 }
 
-TBRXXMLNode TBRXXMLDocument::FindNode(std::string_view name) const {
-    return TBRXXMLNode(doc_).FindNode(name);
+TBRXXMLNode TBRXXMLDocument::FindNode(std::string_view name) {
+    return Root().FindNode(name);
 }

@@ -12,10 +12,12 @@
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class TBRXXMLDocument;
 class TBRXXMLWriter;
 
 // The attributes of a node of a document, or of an element being streamed by a TBRXXMLWriter
@@ -49,9 +51,12 @@ public:
     void SetValueAsDateTime(std::string_view name, TDateTime value);
 
 private:
+    // The value of the attribute, or null when it is missing.
+    const char* FindValue(std::string_view name) const;
     pugi::xml_attribute Find(std::string_view name) const;
     pugi::xml_attribute FindOrAdd(std::string_view name);
     void SetText(std::string_view name, std::string_view value);
+
     pugi::xml_node node_;
     mutable pugi::xml_attribute hint_; // the attribute after the one found last
     TBRXXMLWriter* writer_ = nullptr;
@@ -78,13 +83,10 @@ public:
     // separated by '\' or '/'; each missing level is created.
     TBRXXMLNode FindOrCreateNode(std::string_view path);
 
-    // Child elements, in document order, not recursive.
+    // Child elements, in document order, not recursive; also those of a streamed element
+    // (TBRXXMLDocument::StreamChildrenOf).
     size_t Count() const;
-    template <class F> void Enum(F&& visit) const {
-        for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling())
-            if (child.type() == pugi::node_element)
-                visit(TBRXXMLNode(child));
-    }
+    template <class F> void Enum(F&& visit) const;
 
     TBRXXMLAttributes Attributes() const {
         return writer_ ? TBRXXMLAttributes(writer_, element_) : TBRXXMLAttributes(node_);
@@ -92,7 +94,13 @@ public:
     pugi::xml_node Native() const { return node_; }
 
 private:
+    friend class TBRXXMLDocument;
+    TBRXXMLNode(pugi::xml_node node, TBRXXMLDocument* document)
+        : node_(node), document_(document) {}
+    bool IsStreamed() const;
+
     pugi::xml_node node_;
+    TBRXXMLDocument* document_ = nullptr; // the document of a node that may be streamed
     TBRXXMLWriter* writer_ = nullptr;
     uint32_t element_ = 0;
 };
@@ -174,18 +182,47 @@ public:
     // Replaces the file with WriteFileAtomically. Raises EBRXFileError.
     void SaveToFile(const std::string& fileName) const;
 
+    // From the next load on, the children of the element at `path` (element names from the
+    // top level down, separated by '/', such as "scheduler/tasks") are not kept in the tree:
+    // Count on that element counts them, and Enum parses them a slice at a time, freeing each
+    // slice after visiting it, so that a long list never has its whole tree in memory. A
+    // slice that does not parse ends Enum there and makes LastLoad() Malformed. Nothing else
+    // sees those children (FindNode, Native). A document without the plain structure this
+    // needs (a document type declaration, say) is parsed whole as usual.
+    void StreamChildrenOf(std::string_view path);
+
     // The document node; its children are the top-level elements.
-    TBRXXMLNode Root() { return TBRXXMLNode(doc_); }
+    TBRXXMLNode Root() { return TBRXXMLNode(doc_, this); }
     // The first top-level element of that name, or an empty handle.
-    TBRXXMLNode FindNode(std::string_view name) const;
-    void Clear() { doc_.reset(); }
+    TBRXXMLNode FindNode(std::string_view name);
+    void Clear();
     pugi::xml_document& Native() { return doc_; }
 
 private:
-    // Parses buffer_ in place.
-    const TBRXXMLLoadResult& Parse();
+    friend class TBRXXMLNode;
 
-    std::string buffer_; // the file's text, parsed in place
+    // Parses buffer_, in place or, streaming, as a skeleton without the list's children.
+    const TBRXXMLLoadResult& Parse();
+    bool ParseStreamed();
+    void EnumStreamed(const std::function<void(TBRXXMLNode)>& visit);
+
+    std::string buffer_; // the file's text; parsed in place unless a list is streamed
     pugi::xml_document doc_;
     TBRXXMLLoadResult lastLoad_;
+    std::vector<std::string> streamPath_;
+    // After a load that streams: the text parsed for the tree, the list's element in it, and
+    // the extents of its children in buffer_.
+    std::string skeleton_;
+    pugi::xml_node streamed_;
+    std::vector<std::pair<size_t, size_t>> streamedChildren_;
 };
+
+template <class F> void TBRXXMLNode::Enum(F&& visit) const {
+    if (IsStreamed()) {
+        document_->EnumStreamed(visit);
+        return;
+    }
+    for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element)
+            visit(TBRXXMLNode(child, document_));
+}

@@ -1,6 +1,11 @@
 // Attribute text forms and the XML character rules.
 #include "XmlText.h"
 
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -42,35 +47,36 @@ bool IsContinuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
 }
 
-// The position of the first byte from `i` on that may need replacing: a control character, a
-// byte of a multi-byte sequence, and with `references` an '&'. Eight bytes are tested at once,
-// as nearly all of a document is plain ASCII.
+// The position of the first byte from `i` on that may need replacing: a control character
+// other than tab, line feed and carriage return, a byte of a multi-byte sequence, and with
+// `references` an '&'. Where the processor has SSE2, sixteen bytes are tested at once, as
+// nearly all of a document is plain ASCII.
 size_t NextSuspect(std::string_view text, size_t i, bool references) {
-    constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
     const char* p = text.data();
     const size_t n = text.size();
-    const auto suspect = [references](unsigned char c) {
-        return c < 0x20 || c >= 0x80 || (references && c == '&');
-    };
-    while (i + 8 <= n) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        uint64_t hits = (w | ((w - 0x20 * kOnes) & ~w)) & kHigh; // >= 0x80 or < 0x20
-        if (references) {
-            const uint64_t amp = w ^ ('&' * kOnes);
-            hits |= (amp - kOnes) & ~amp & kHigh;
-        }
-        if (hits) {
-            for (size_t end = i + 8; i < end; ++i)
-                if (suspect(static_cast<unsigned char>(p[i])))
-                    return i;
-        } else {
-            i += 8;
-        }
+#if defined(__SSE2__)
+    const __m128i control = _mm_set1_epi8(static_cast<char>(0xE0)), none = _mm_setzero_si128(),
+                  tab = _mm_set1_epi8('\t'), lineFeed = _mm_set1_epi8('\n'),
+                  carriageReturn = _mm_set1_epi8('\r'), ampersand = _mm_set1_epi8('&');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        __m128i hits = _mm_andnot_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, tab), _mm_cmpeq_epi8(b, lineFeed)),
+                         _mm_cmpeq_epi8(b, carriageReturn)),
+            _mm_cmpeq_epi8(_mm_and_si128(b, control), none));
+        if (references)
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(b, ampersand));
+        // The high bit of every byte of 0x80 and above counts as well.
+        if (const int mask = _mm_movemask_epi8(hits) | _mm_movemask_epi8(b))
+            return i + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask)));
     }
-    for (; i < n; ++i)
-        if (suspect(static_cast<unsigned char>(p[i])))
+#endif
+    for (; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        if ((c < 0x20 && c != '\n' && c != '\t' && c != '\r') || c >= 0x80 ||
+            (references && c == '&'))
             return i;
+    }
     return n;
 }
 

@@ -308,3 +308,90 @@ TEST(XmlCharacters, WritersEmitOnlyWhatXmlAllows) {
     EXPECT_EQ(back.FindNode("e").Attributes().GetValue("name"),
               "a" + fffd + "b" + fffd + fffd + "\tc" + fffd + fffd + fffd + "\xF0\x9F\x8E\xB5");
 }
+
+namespace {
+
+// "name:attribute a" of every child that Enum visits.
+std::vector<std::string> Visited(TBRXXMLNode list) {
+    std::vector<std::string> seen;
+    list.Enum([&](TBRXXMLNode child) {
+        seen.push_back(std::string(child.Name()) + ":" + child.Attributes().GetValue("a") +
+                       (child.Count() ? "+" + std::to_string(child.Count()) : ""));
+    });
+    return seen;
+}
+
+} // namespace
+
+TEST(XmlStreamedList, VisitsWhatAWholeParseWouldHold) {
+    const std::string text =
+        "<?xml version=\"1.0\"?>\n<!-- a <b> -->\n<other><list><x a='no'/></list></other>\n"
+        "<root r=\"1\"><first/><list n=\"2\">text<?pi > ?><!-- <c/> -->"
+        "<c a=\"1 &gt; 0 /&gt;\"/><c a='&lt;\"/>'><list a='inner'/><![CDATA[</c>]]></c>"
+        "<d\ta=\"x\" ></d >tail</list><list><late/></list></root>\n<!-- after -->";
+    TBRXXMLDocument whole, streamed;
+    ASSERT_EQ(whole.LoadFromString(text).status, TBRXXMLLoadResult::Status::Ok);
+    streamed.StreamChildrenOf("root/list");
+    ASSERT_EQ(streamed.LoadFromString(text).status, TBRXXMLLoadResult::Status::Ok);
+    const TBRXXMLNode list = streamed.FindNode("root").FindNode("list");
+    EXPECT_EQ(list.Count(), 3u);
+    EXPECT_EQ(list.Native().first_child(), pugi::xml_node()); // not in the tree
+    EXPECT_EQ(list.Attributes().GetValue("n"), "2");
+    const std::vector<std::string> expected = {"c:1 > 0 />", "c:<\"/>+1", "d:x"};
+    EXPECT_EQ(Visited(whole.FindNode("root").FindNode("list")), expected);
+    EXPECT_EQ(Visited(list), expected);
+    EXPECT_EQ(Visited(list), expected); // again, from the same text
+    // What is around the list is in the tree as usual.
+    EXPECT_EQ(streamed.FindNode("root").Count(), 3u);
+    EXPECT_EQ(streamed.FindNode("other").FindNode("list").Count(), 1u);
+}
+
+TEST(XmlStreamedList, ALongListIsVisitedInOrderAndABadChildEndsIt) {
+    std::string items;
+    constexpr int kItems = 5000; // many slices
+    for (int i = 0; i < kItems; ++i)
+        items += "  <item a=\"" + std::to_string(i) + "\"><sub/></item>\n";
+    TBRXXMLDocument doc;
+    doc.StreamChildrenOf("root/list");
+    ASSERT_EQ(doc.LoadFromString("<root><list>\n" + items + "</list></root>").status,
+              TBRXXMLLoadResult::Status::Ok);
+    std::vector<std::string> seen = Visited(doc.FindNode("root").FindNode("list"));
+    ASSERT_EQ(seen.size(), size_t{kItems});
+    EXPECT_EQ(seen[4321], "item:4321+1");
+
+    // A child that does not parse: those before it are visited, none after.
+    const std::string bad = "  <item a=\"x\" b></item>\n";
+    const std::string text = "<root><list>\n" + items.substr(0, items.find("<item a=\"3000\"")) +
+                             bad + items + "</list></root>";
+    ASSERT_EQ(doc.LoadFromString(text).status, TBRXXMLLoadResult::Status::Ok);
+    seen = Visited(doc.FindNode("root").FindNode("list"));
+    EXPECT_EQ(seen.size(), 3000u);
+    EXPECT_EQ(doc.LastLoad().status, TBRXXMLLoadResult::Status::Malformed);
+    TBRXXMLDocument whole; // which says where in the text it goes wrong
+    EXPECT_EQ(whole.LoadFromString(text).description, doc.LastLoad().description);
+}
+
+TEST(XmlStreamedList, WhatTheScanDoesNotFollowIsParsedWhole) {
+    using S = TBRXXMLLoadResult::Status;
+    const struct {
+        const char* text;
+        S status;
+        size_t count;
+    } cases[] = {
+        {"<!DOCTYPE root><root><list><i/><i/></list></root>", S::Ok, 2},
+        {"<root><list/></root>", S::Ok, 0},
+        {"<root><list><i/><i></list></root>", S::Malformed, 0},
+        {"<root><list><i/><i/>", S::Malformed, 0},
+        {"<root><list><i/><i/></list>", S::Malformed, 0},
+        {"<root><list><i a='1/></list></root>", S::Malformed, 0},
+        {"<root><other/></root>", S::Ok, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TBRXXMLDocument doc;
+        doc.StreamChildrenOf("root/list");
+        EXPECT_EQ(doc.LoadFromString(c.text).status, c.status);
+        EXPECT_EQ(doc.FindNode("root").FindNode("list").Count(), c.count);
+        EXPECT_EQ(Visited(doc.FindNode("root").FindNode("list")).size(), c.count);
+    }
+}

@@ -1,0 +1,23 @@
+// Finding the children of one element in a document's text without building its tree; used by
+// TBRXXMLDocument to parse a long list a slice at a time. Internal to the runtime.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct TXmlListScan {
+    size_t contentBegin = 0; // just after the start tag of the element
+    size_t contentEnd = 0;   // where its end tag starts
+    // Each child element from its '<' to just after its last '>', in document order.
+    std::vector<std::pair<size_t, size_t>> children;
+};
+
+// Looks for the element at `path` (the first top-level element named path[0], its first child
+// element named path[1], ...) and the extents of its child elements. Answers false on
+// anything it does not follow (a document type declaration, mismatched or unterminated
+// markup, an empty element at the end of the path): the document is then parsed whole.
+// Markup inside the children is not checked beyond what finding their ends takes.
+bool ScanXmlList(std::string_view text, const std::vector<std::string>& path, TXmlListScan& scan);
