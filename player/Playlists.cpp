@@ -234,14 +234,12 @@ HRESULT VEMO_STDCALL TVEMOPlaylistManager::GetLoadedPlaylistByID(IVEMOString* id
     if (!playlist)
         return VEMO_E_INVALIDARG;
     *playlist = nullptr;
-    const std::string wanted = HostStringToUtf8(id);
-    for (const TComPtr<TVEMOPlaylist>& candidate : playlists_)
-        if (!wanted.empty() && candidate->Id() == wanted) {
-            TComPtr<IVEMOPlaylist> found(candidate.Get());
-            *playlist = found.Detach();
-            return VEMO_S_OK;
-        }
-    return VEMO_E_INVALIDARG;
+    const auto it = byId_.find(HostStringToUtf8(id));
+    if (it == byId_.end())
+        return VEMO_E_INVALIDARG;
+    TComPtr<IVEMOPlaylist> found(it->second);
+    *playlist = found.Detach();
+    return VEMO_S_OK;
 }
 
 TVEMOPlaylist* TVEMOPlaylistManager::Add(const std::string& name, std::string id) {
@@ -251,11 +249,12 @@ TVEMOPlaylist* TVEMOPlaylistManager::Add(const std::string& name, std::string id
         std::snprintf(generated, sizeof generated, "{00000000-0000-0000-0000-%012d}", created_);
         id = generated;
     }
-    for (const TComPtr<TVEMOPlaylist>& playlist : playlists_)
-        if (playlist->Name() == name || playlist->Id() == id)
-            throw EInvalidArgument("a playlist named \"" + name + "\" or with the id " + id +
-                                   " exists already");
+    if (byName_.count(name) || byId_.count(id))
+        throw EInvalidArgument("a playlist named \"" + name + "\" or with the id " + id +
+                               " exists already");
     playlists_.push_back(MakeComObject<TVEMOPlaylist>(name, id, log_));
+    byName_.emplace(name, playlists_.back().Get());
+    byId_.emplace(id, playlists_.back().Get());
     if (!active_)
         active_ = playlists_.back().Get();
     return playlists_.back().Get();
@@ -269,16 +268,16 @@ void TVEMOPlaylistManager::Remove(TVEMOPlaylist* playlist) {
         return;
     const TComPtr<TVEMOPlaylist> removed = *it;
     playlists_.erase(it);
+    byName_.erase(removed->Name());
+    byId_.erase(removed->Id());
     removed->RemoveAll();
     if (active_ == playlist)
         active_ = playlists_.empty() ? nullptr : playlists_.front().Get();
 }
 
 TVEMOPlaylist* TVEMOPlaylistManager::FindByName(const std::string& name) const {
-    for (const TComPtr<TVEMOPlaylist>& playlist : playlists_)
-        if (playlist->Name() == name)
-            return playlist.Get();
-    return nullptr;
+    const auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : it->second;
 }
 
 void TVEMOPlaylist::AddEntries(const TVEMOMediaLibrary& library,

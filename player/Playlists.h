@@ -166,6 +166,8 @@ public:
 
 private:
     std::vector<TComPtr<TVEMOPlaylist>> playlists_;
+    // The same playlists by name and by identifier, so that adding thousands stays linear.
+    std::unordered_map<std::string, TVEMOPlaylist*> byName_, byId_;
     const TVEMOHostLog* log_;
     TVEMOPlaylist* active_ = nullptr;
     int created_ = 0;
