@@ -8,6 +8,7 @@
 #include "player/window/EventLog.h"
 #include "player/window/PlayerProfile.h"
 #include "player/window/PlaylistModel.h"
+#include "player/window/PlaylistTabs.h"
 #include "player/window/PowerControl.h"
 
 #include "runtime/base/Exceptions.h"
@@ -28,15 +29,15 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -236,8 +237,7 @@ void TVEMOPlayerWindow::BuildActions() {
 
     connect(acOpenPlaylist_, &QAction::triggered, this, &TVEMOPlayerWindow::OpenPlaylist);
     connect(acOpenFolder_, &QAction::triggered, this, &TVEMOPlayerWindow::OpenFolder);
-    connect(acClosePlaylist_, &QAction::triggered, this,
-            [this] { ClosePlaylist(tabWidget_->currentIndex()); });
+    connect(acClosePlaylist_, &QAction::triggered, this, [this] { ClosePlaylist(shownTab_); });
     connect(acRemoveTracks_, &QAction::triggered, this, &TVEMOPlayerWindow::RemoveTracks);
     connect(acQuit_, &QAction::triggered, this, &TVEMOPlayerWindow::Quit);
     connect(acPlay_, &QAction::triggered, this, &TVEMOPlayerWindow::Play);
@@ -348,19 +348,43 @@ void TVEMOPlayerWindow::BuildToolBar() {
 }
 
 void TVEMOPlayerWindow::BuildCentral() {
-    tabWidget_ = new QTabWidget;
-    tabWidget_->setObjectName("tabPlaylists");
-    tabWidget_->setDocumentMode(true);
-    tabWidget_->setTabsClosable(true);
-    tabWidget_->setMovable(false);
-    setCentralWidget(tabWidget_);
-    // One pass, and the shown tab chosen once: each choice lays out the tabs again.
-    for (const TVEMOPlayerProfile::TKept& kept : profile_.Kept())
-        AddTab(kept.playlist);
-    tabWidget_->setCurrentIndex(profile_.Settings().tab);
-    connect(tabWidget_, &QTabWidget::currentChanged, this,
-            [this](int index) { profile_.Settings().tab = std::max(0, index); });
-    connect(tabWidget_, &QTabWidget::tabCloseRequested, this, &TVEMOPlayerWindow::ClosePlaylist);
+    tabBar_ = new TVEMOPlaylistTabs;
+    tabBar_->setObjectName("tabPlaylists");
+    view_ = new QTableView;
+    view_->setObjectName("tvPlaylist");
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setShowGrid(false);
+    view_->setAlternatingRowColors(true);
+    view_->setWordWrap(false);
+    view_->setTabKeyNavigation(false); // Tab goes on to the transport
+    view_->verticalHeader()->hide();
+    view_->horizontalHeader()->setStretchLastSection(false);
+    connect(view_, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+        if (TTab* tab = CurrentTab())
+            PlayTrack(*tab, index.row());
+    });
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(tabBar_);
+    layout->addWidget(view_, 1);
+    setCentralWidget(central);
+
+    // All tabs at once: one pass over the playlists, and the shown one chosen once.
+    QStringList names, tips;
+    for (const TVEMOPlayerProfile::TKept& kept : profile_.Kept()) {
+        tabs_.push_back(TTab{kept.playlist});
+        names << TVEMOPlayerTexts::Shortened(kept.playlist->Name(), kTabChars);
+        tips << TVEMOPlayerTexts::Shortened(kept.playlist->Name(), TVEMOElidedLabel::kMaxChars);
+    }
+    tabBar_->SetTabs(names, tips);
+    tabBar_->SetCurrent(profile_.Settings().tab);
+    ShowTab(tabBar_->Current());
+    connect(tabBar_, &TVEMOPlaylistTabs::currentTabChanged, this, &TVEMOPlayerWindow::ShowTab);
+    connect(tabBar_, &TVEMOPlaylistTabs::closeRequested, this, &TVEMOPlayerWindow::ClosePlaylist);
 
     log_ = new TVEMOEventLog;
     log_->setObjectName("edEventLog");
@@ -449,7 +473,8 @@ void TVEMOPlayerWindow::BuildTray() {
 
 void TVEMOPlayerWindow::SetTabOrder() {
     // The playlist, then the transport's two bars; the log last.
-    setTabOrder(tabWidget_, position_);
+    setTabOrder(tabBar_, view_);
+    setTabOrder(view_, position_);
     setTabOrder(position_, volume_);
     setTabOrder(volume_, log_);
 }
@@ -511,8 +536,8 @@ void TVEMOPlayerWindow::Retranslate() {
                  KeysOf(acVolumeUp_) + QStringLiteral(", ") + KeysOf(acVolumeDown_)));
     positionLabel_->setAccessibleName(texts_.Get("lbPositionName"));
     volumeLabel_->setAccessibleName(texts_.Get("slVolume"));
-    tabWidget_->setAccessibleName(texts_.Get("tabPlaylists"));
-    tabWidget_->tabBar()->setAccessibleName(texts_.Get("tabPlaylists"));
+    tabBar_->setAccessibleName(texts_.Get("tabPlaylists"));
+    tabBar_->SetCloseToolTip(WithKeys(texts_.Get("btnClosePlaylist"), KeysOf(acClosePlaylist_)));
     stateLabel_->setAccessibleName(texts_.Get("lbStateName"));
     noticeLabel_->setAccessibleName(texts_.Get("lbNoticeName"));
     nearestTaskLabel_->setAccessibleName(texts_.Get("lbNearestTaskName"));
@@ -520,8 +545,13 @@ void TVEMOPlayerWindow::Retranslate() {
     log_->setAccessibleName(texts_.Get("dkEventLog"));
     acEventLog_->setToolTip(WithKeys(texts_.Get("dkEventLog"), KeysOf(acEventLog_)));
     radioLabel_->setText(texts_.Get("lbRadioCapture"));
-    for (int i = 0; i < static_cast<int>(tabs_.size()); ++i)
-        RetranslateTab(i);
+    for (const TTab& tab : tabs_)
+        if (tab.model)
+            tab.model->Retranslate();
+    if (const TTab* tab = CurrentTab())
+        view_->setAccessibleName(
+            texts_.Get("tvPlaylistName")
+                .arg(TVEMOPlayerTexts::Shortened(tab->playlist->Name(), kTabChars)));
     if (trayMenu_)
         trayMenu_->setTitle(texts_.Get("Caption"));
     BuildPluginMenu();
@@ -531,20 +561,6 @@ void TVEMOPlayerWindow::Retranslate() {
     ShowState();
     ShowVolume();
     ShowNearestTask();
-}
-
-void TVEMOPlayerWindow::RetranslateTab(int index) {
-    TTab& tab = tabs_[static_cast<size_t>(index)];
-    tab.model->Retranslate();
-    const QString name = TVEMOPlayerTexts::Shortened(tab.model->Playlist().Name(), 100);
-    tab.view->setAccessibleName(texts_.Get("tvPlaylistName").arg(name));
-    QTabBar* bar = tabWidget_->tabBar();
-    for (QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide})
-        if (QWidget* button = bar->tabButton(index, side)) {
-            const QString text = texts_.Get("btnClosePlaylist").arg(name);
-            button->setAccessibleName(text);
-            button->setToolTip(WithKeys(text, KeysOf(acClosePlaylist_)));
-        }
 }
 
 void TVEMOPlayerWindow::SetPlugins(std::vector<TPlugin> plugins) {
@@ -582,59 +598,77 @@ void TVEMOPlayerWindow::RefreshCommands() {
 }
 
 int TVEMOPlayerWindow::AddTab(TVEMOPlaylist* playlist) {
-    auto* view = new QTableView;
-    auto* model = new TVEMOPlaylistModel(*playlist, core_.Player(), texts_, view);
-    view->setObjectName("tvPlaylist");
-    view->setModel(model);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setShowGrid(false);
-    view->setAlternatingRowColors(true);
-    view->setWordWrap(false);
-    view->setTabKeyNavigation(false); // Tab goes on to the transport
-    view->verticalHeader()->hide();
-    view->horizontalHeader()->setSectionResizeMode(TVEMOPlaylistModel::kTitle,
-                                                   QHeaderView::Stretch);
-    view->horizontalHeader()->setSectionResizeMode(TVEMOPlaylistModel::kNumber,
-                                                   QHeaderView::ResizeToContents);
-    view->horizontalHeader()->setSectionResizeMode(TVEMOPlaylistModel::kLength,
-                                                   QHeaderView::ResizeToContents);
-    tabs_.push_back(TTab{model, view});
-    connect(view, &QAbstractItemView::activated, this, [this, model](const QModelIndex& index) {
-        for (TTab& tab : tabs_)
-            if (tab.model == model)
-                PlayTrack(tab, index.row());
-    });
-    const int index =
-        tabWidget_->addTab(view, TVEMOPlayerTexts::Shortened(playlist->Name(), kTabChars));
-    tabWidget_->tabBar()->setTabToolTip(
-        index, TVEMOPlayerTexts::Shortened(playlist->Name(), TVEMOElidedLabel::kMaxChars));
-    if (fileMenu_) // the texts are set at the end of the construction
-        RetranslateTab(index);
-    return index;
+    tabs_.push_back(TTab{playlist});
+    tabBar_->AddTab(TVEMOPlayerTexts::Shortened(playlist->Name(), kTabChars),
+                    TVEMOPlayerTexts::Shortened(playlist->Name(), TVEMOElidedLabel::kMaxChars));
+    return static_cast<int>(tabs_.size()) - 1;
+}
+
+void TVEMOPlayerWindow::ShowTab(int index) {
+    if (index == shownTab_)
+        return;
+    if (TTab* shown = CurrentTab())
+        shown->scroll = view_->verticalScrollBar()->value();
+    if (index < 0 || index >= static_cast<int>(tabs_.size())) {
+        shownTab_ = -1;
+        view_->setModel(nullptr);
+        view_->setAccessibleName(texts_.Get("tabPlaylists"));
+        return;
+    }
+    TTab& tab = tabs_[static_cast<size_t>(index)];
+    shownTab_ = index;
+    profile_.Settings().tab = index;
+    if (!tab.model)
+        tab.model = new TVEMOPlaylistModel(*tab.playlist, core_.Player(), texts_, this);
+    view_->setModel(tab.model);
+    // Each tab keeps its own selection; the view made a new one for the model.
+    QItemSelectionModel* made = view_->selectionModel();
+    if (tab.selection) {
+        view_->setSelectionModel(tab.selection);
+        delete made;
+    } else {
+        tab.selection = made;
+        made->setParent(tab.model);
+    }
+    QHeaderView* header = view_->horizontalHeader();
+    header->setSectionResizeMode(TVEMOPlaylistModel::kTitle, QHeaderView::Stretch);
+    header->setSectionResizeMode(TVEMOPlaylistModel::kNumber, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(TVEMOPlaylistModel::kLength, QHeaderView::ResizeToContents);
+    view_->verticalScrollBar()->setValue(tab.scroll);
+    view_->setAccessibleName(
+        texts_.Get("tvPlaylistName")
+            .arg(TVEMOPlayerTexts::Shortened(tab.playlist->Name(), kTabChars)));
+    if (tabBar_->Current() != index)
+        tabBar_->SetCurrent(index);
 }
 
 void TVEMOPlayerWindow::ShowPlaylist(TVEMOPlaylist* playlist) {
     for (size_t i = 0; i < tabs_.size(); ++i)
-        if (&tabs_[i].model->Playlist() == playlist) {
-            tabWidget_->setCurrentIndex(static_cast<int>(i));
+        if (tabs_[i].playlist == playlist) {
+            ShowTab(static_cast<int>(i));
             return;
         }
     if (playlist)
-        tabWidget_->setCurrentIndex(AddTab(playlist));
+        ShowTab(AddTab(playlist));
 }
 
 void TVEMOPlayerWindow::ClosePlaylist(int index) {
     if (index < 0 || index >= static_cast<int>(tabs_.size()))
         return;
     const TTab tab = tabs_[static_cast<size_t>(index)];
-    TVEMOPlaylist* playlist = &tab.model->Playlist();
-    const QString name = QString::fromStdString(playlist->Name());
+    const QString name = QString::fromStdString(tab.playlist->Name());
+    if (index == shownTab_) {
+        view_->setModel(nullptr);
+        shownTab_ = -1;
+    } else if (index < shownTab_) {
+        --shownTab_;
+    }
     tabs_.erase(tabs_.begin() + index);
-    tabWidget_->removeTab(index);
-    delete tab.view; // its model reads the playlist, which goes next
-    profile_.Close(playlist);
+    delete tab.model;          // it reads the playlist, which goes next
+    tabBar_->RemoveTab(index); // shows the tab that becomes current
+    if (shownTab_ < 0)
+        ShowTab(tabBar_->Current());
+    profile_.Close(tab.playlist);
     log_->Write(texts_.Get("LogPlaylistClosed").arg(name));
     ShowState();
 }
@@ -865,7 +899,8 @@ void TVEMOPlayerWindow::ShowRadioCapture() {
 
 void TVEMOPlayerWindow::RefreshTabs() {
     for (TTab& tab : tabs_)
-        tab.model->Refresh();
+        if (tab.model)
+            tab.model->Refresh();
 }
 
 void TVEMOPlayerWindow::ShowNotice(const TBRXNotice& notice) {
@@ -906,12 +941,12 @@ void TVEMOPlayerWindow::ShowNoticeBox(const QString& text) {
 }
 
 TVEMOPlayerWindow::TTab* TVEMOPlayerWindow::CurrentTab() {
-    const int index = tabWidget_->currentIndex();
-    return index >= 0 && index < static_cast<int>(tabs_.size()) ? &tabs_[index] : nullptr;
+    return shownTab_ >= 0 && shownTab_ < static_cast<int>(tabs_.size()) ? &tabs_[shownTab_]
+                                                                        : nullptr;
 }
 
 void TVEMOPlayerWindow::PlayTrack(TTab& tab, int row) {
-    TVEMOPlaylist& playlist = tab.model->Playlist();
+    TVEMOPlaylist& playlist = *tab.playlist;
     TVEMOPlaylistItem* track = playlist.Item(row);
     if (!track)
         return;
@@ -931,11 +966,11 @@ void TVEMOPlayerWindow::Play() {
     TTab* tab = CurrentTab();
     if (!tab)
         return;
-    const QModelIndexList selected = tab->view->selectionModel()->selectedRows();
+    const QModelIndexList selected = view_->selectionModel()->selectedRows();
     if (!selected.isEmpty())
         PlayTrack(*tab, selected.front().row());
     else
-        player.PlayPlaylistFromCurrent(&tab->model->Playlist());
+        player.PlayPlaylistFromCurrent(tab->playlist);
 }
 
 void TVEMOPlayerWindow::PlayPause() {
@@ -1046,8 +1081,8 @@ void TVEMOPlayerWindow::AddDropped(const std::vector<fs::path>& paths) {
     if (entries.empty())
         return;
     TTab* tab = CurrentTab();
-    TVEMOPlaylist* playlist = tab ? &tab->model->Playlist()
-                                  : profile_.Create(texts_.Get("NewPlaylistName").toStdString());
+    TVEMOPlaylist* playlist =
+        tab ? tab->playlist : profile_.Create(texts_.Get("NewPlaylistName").toStdString());
     playlist->AddEntries(core_.Library(), entries);
     ShowPlaylist(playlist);
     RefreshTabs();
@@ -1084,13 +1119,13 @@ void TVEMOPlayerWindow::RemoveTracks() {
     if (!tab)
         return;
     std::vector<int> rows;
-    for (const QModelIndex& index : tab->view->selectionModel()->selectedRows())
+    for (const QModelIndex& index : view_->selectionModel()->selectedRows())
         rows.push_back(index.row());
     if (rows.empty())
         return;
     std::sort(rows.rbegin(), rows.rend());
     for (int row : rows)
-        tab->model->Playlist().Remove(row);
+        tab->playlist->Remove(row);
     tab->model->Refresh();
     SaveProfile();
 }

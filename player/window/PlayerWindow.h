@@ -26,7 +26,7 @@ class QMenu;
 class QMessageBox;
 class QSlider;
 class QSystemTrayIcon;
-class QTabWidget;
+class QItemSelectionModel;
 class QTableView;
 class QToolBar;
 class QLabel;
@@ -37,6 +37,7 @@ class TVEMOHostCore;
 class TVEMOPlayerProfile;
 class TVEMOPlaylist;
 class TVEMOPlaylistModel;
+class TVEMOPlaylistTabs;
 class TVEMOPowerControl;
 struct IVEMOMessageHook;
 struct TBRXNotice;
@@ -123,9 +124,13 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // A playlist's tab. Its model is made when the tab is first shown, so that thousands of
+    // playlists cost no table each; the one track table shows the current tab's model.
     struct TTab {
-        TVEMOPlaylistModel* model; // owned by the view
-        QTableView* view;          // owned by the tab widget
+        TVEMOPlaylist* playlist;
+        TVEMOPlaylistModel* model = nullptr;      // owned by the window
+        QItemSelectionModel* selection = nullptr; // owned by the model
+        int scroll = 0;                           // the table's scroll position
     };
 
     QAction* MakeAction(const char* name, const QIcon& icon, QList<QKeySequence> keys);
@@ -141,7 +146,6 @@ private:
     void RestoreLayout();
     void RestorePlaying();
     void Retranslate();
-    void RetranslateTab(int index);
 
     void OnHostMessage(uint32_t message, int32_t param1);
     void OnTimer();
@@ -160,6 +164,7 @@ private:
     void ShowNoticeBox(const QString& text);
 
     int AddTab(TVEMOPlaylist* playlist);
+    void ShowTab(int index);
     TTab* CurrentTab();
     void ClosePlaylist(int index);
     void PlayTrack(TTab& tab, int row);
@@ -189,6 +194,7 @@ private:
     uint32_t nearestTaskMessage_ = 0;
     std::vector<TPlugin> plugins_;
     std::vector<TTab> tabs_;
+    int shownTab_ = -1;
     size_t powerRequestsSeen_ = 0;
     float volumeBeforeMute_ = 1;
     float loggedVolume_ = 0;      // as the event log last saw it
@@ -210,7 +216,8 @@ private:
     QMenu* trayMenu_ = nullptr;
     QActionGroup* languageGroup_ = nullptr;
     QToolBar* toolBar_ = nullptr;
-    QTabWidget* tabWidget_ = nullptr;
+    TVEMOPlaylistTabs* tabBar_ = nullptr;
+    QTableView* view_ = nullptr;
     QSlider* position_ = nullptr;
     QLabel* positionLabel_ = nullptr;
     QSlider* volume_ = nullptr;

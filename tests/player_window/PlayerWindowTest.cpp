@@ -8,7 +8,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSlider>
-#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
@@ -30,10 +29,6 @@ constexpr const char* kTaskFile = R"(<?xml version="1.0"?>
   </tasks>
 </scheduler>
 )";
-
-QTableView* ViewOfTab(QTabWidget* tabs, int index) {
-    return qobject_cast<QTableView*>(tabs->widget(index));
-}
 
 void DoubleClickRow(QTableView* view, int row) {
     // As the window system delivers it: a click, then the second press as a double-click.
@@ -79,10 +74,10 @@ TEST_F(TWindowFixture, F9OnAFreshProfileOpensTheSimpleView) {
 }
 
 TEST_F(SchedulerWindowTest, PlaysOnTheClockAndFollowsThePluginsFade) {
-    auto* tabs = Find<QTabWidget>("tabPlaylists");
-    ASSERT_EQ(tabs->count(), 2);
-    EXPECT_EQ(tabs->tabText(0), "Morning");
-    QTableView* morning = ViewOfTab(tabs, 0);
+    TVEMOPlaylistTabs* tabs = Tabs();
+    ASSERT_EQ(tabs->Count(), 2);
+    EXPECT_EQ(tabs->TabText(0), "Morning");
+    QTableView* morning = ShowTab(0);
     EXPECT_EQ(morning->model()->index(0, 1).data().toString(), "First Light");
     EXPECT_EQ(morning->model()->index(0, 2).data().toString(), "3:34");
 
@@ -117,7 +112,7 @@ TEST_F(SchedulerWindowTest, PlaysOnTheClockAndFollowsThePluginsFade) {
 }
 
 TEST_F(SchedulerWindowTest, EventLogTellsEachEventOnceAndAFadeInTwoLines) {
-    DoubleClickRow(ViewOfTab(Find<QTabWidget>("tabPlaylists"), 0), 0);
+    DoubleClickRow(ShowTab(0), 0);
     Action("acVolumeDown")->trigger();
     clock_->AdvanceToUtc(kStartUtcMs + 400000); // the fade ran from 08:05 to 08:06
     QCoreApplication::processEvents();
@@ -200,7 +195,7 @@ TEST_F(PluginWindowTest, SettingsEntryOpensThePluginsDialog) {
 }
 
 TEST_F(PluginWindowTest, TransportKeys) {
-    QTableView* view = ViewOfTab(Find<QTabWidget>("tabPlaylists"), 0);
+    QTableView* view = ShowTab(0);
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Space); // nothing plays: the shown playlist starts
     ASSERT_EQ(Player().GetState(), VEMO_PLAYER_STATE_PLAYING);
@@ -271,12 +266,12 @@ TEST_F(PluginWindowTest, PlaylistsFromTheCommandLineAreShownAndKept) {
     std::ofstream(profile_ / "in" / "Party.m3u")
         << "#EXTINF:90,Opener\na.mp3\n#EXTINF:80,Closer\nb.mp3\n";
     Start(VEMO_TEST_WINDOW_PLUGIN_DIR, false, {profile_ / "in" / "Party.m3u"});
-    auto* tabs = Find<QTabWidget>("tabPlaylists");
-    ASSERT_EQ(tabs->count(), 3);
-    EXPECT_EQ(tabs->currentIndex(), 2);
-    EXPECT_EQ(tabs->tabText(2), "Party");
+    TVEMOPlaylistTabs* tabs = Tabs();
+    ASSERT_EQ(tabs->Count(), 3);
+    EXPECT_EQ(tabs->Current(), 2);
+    EXPECT_EQ(tabs->TabText(2), "Party");
 
-    QTableView* party = ViewOfTab(tabs, 2);
+    QTableView* party = ShowTab(2);
     party->selectRow(0);
     Action("acRemoveTracks")->trigger();
     ASSERT_EQ(party->model()->rowCount(), 1);

@@ -127,7 +127,7 @@ TEST_F(TWindowFixture, FoldersOnTheCommandLineThatDoNotExistAreTold) {
     EXPECT_EQ(StatusText("lbNotice"), missing);
     // No plug-in means no task: that one is urgent.
     EXPECT_EQ(Find<QMessageBox>("mbNotice")->text(), missing);
-    EXPECT_EQ(Find<QTabWidget>("tabPlaylists")->count(), 2);
+    EXPECT_EQ(Tabs()->Count(), 2);
 }
 
 class TrayTest : public TWindowFixture {

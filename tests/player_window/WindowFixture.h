@@ -9,12 +9,14 @@
 #include "player/window/PlayerProfile.h"
 #include "player/window/PlayerSession.h"
 #include "player/window/PlayerWindow.h"
+#include "player/window/PlaylistTabs.h"
 #include "player/window/PowerControl.h"
 
 #include "runtime/base/VirtualClock.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -155,6 +157,12 @@ protected:
         return found;
     }
     QAction* Action(const char* name) { return Find<QAction>(name); }
+    TVEMOPlaylistTabs* Tabs() { return Find<TVEMOPlaylistTabs>("tabPlaylists"); }
+    // Shows the tab and answers the track table, which shows it.
+    QTableView* ShowTab(int index) {
+        Tabs()->SetCurrent(index);
+        return Find<QTableView>("tvPlaylist");
+    }
     // The event log's lines, without their times.
     QStringList LogLines() {
         QStringList lines;

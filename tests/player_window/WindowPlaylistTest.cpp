@@ -7,12 +7,12 @@
 
 #include <QDockWidget>
 #include <QDropEvent>
+#include <QHelpEvent>
 #include <QMimeData>
 #include <QScreen>
 #include <QSlider>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QTableView>
+#include <QToolTip>
 #include <QUrl>
 
 namespace fs = std::filesystem;
@@ -20,10 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kEvening = "{5D0E2A61-7C3B-4B8E-9F21-0A6C3D4E5F02}";
-
-QTableView* ViewOfTab(QTabWidget* tabs, int index) {
-    return qobject_cast<QTableView*>(tabs->widget(index));
-}
 
 std::string ReadFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -42,7 +38,6 @@ protected:
         TWindowFixture::SetUp();
         Start(VEMO_TEST_WINDOW_PLUGIN_DIR);
     }
-    QTabWidget* Tabs() { return Find<QTabWidget>("tabPlaylists"); }
     TVEMOPlaylist* Morning() { return Core().Playlists().FindByName("Morning"); }
     void Drop(const std::vector<fs::path>& paths) {
         QList<QUrl> urls;
@@ -113,17 +108,18 @@ TEST_F(PlaylistWindowTest, SeekingWithTheBarAndTheKeys) {
 }
 
 TEST_F(PlaylistWindowTest, ClosingATabForgetsItsPlaylist) {
-    ASSERT_EQ(Tabs()->count(), 2);
+    ASSERT_EQ(Tabs()->Count(), 2);
     EXPECT_TRUE(fs::exists(profile_ / "playlists" / "Evening.m3u"));
-    QWidget* close = Tabs()->tabBar()->tabButton(1, QTabBar::RightSide);
-    if (!close)
-        close = Tabs()->tabBar()->tabButton(1, QTabBar::LeftSide);
-    ASSERT_NE(close, nullptr);
-    EXPECT_EQ(close->toolTip(), "Close the playlist Evening (Ctrl+W)");
-    QTest::mouseClick(close, Qt::LeftButton);
+    // The close button of a tab that is not shown closes it without showing it.
+    const QPoint close = Tabs()->CloseButtonRect(1).center();
+    QHelpEvent tip(QEvent::ToolTip, close, Tabs()->viewport()->mapToGlobal(close));
+    QCoreApplication::sendEvent(Tabs()->viewport(), &tip);
+    EXPECT_EQ(QToolTip::text(), "Close the playlist Evening (Ctrl+W)");
+    QTest::mouseClick(Tabs()->viewport(), Qt::LeftButton, {}, close);
+    EXPECT_EQ(Tabs()->Current(), 0);
 
-    ASSERT_EQ(Tabs()->count(), 1);
-    EXPECT_EQ(Tabs()->tabText(0), "Morning");
+    ASSERT_EQ(Tabs()->Count(), 1);
+    EXPECT_EQ(Tabs()->TabText(0), "Morning");
     EXPECT_EQ(Core().Playlists().FindByName("Evening"), nullptr);
     EXPECT_EQ(Core().Playlists().Count(), 1u);
     EXPECT_FALSE(fs::exists(profile_ / "playlists" / "Evening.m3u"));
@@ -135,7 +131,7 @@ TEST_F(PlaylistWindowTest, ClosingATabForgetsItsPlaylist) {
     Player().Select(Morning()->Item(0), -1);
     TVEMOPlaylistItem* playing = Player().Current();
     QTest::keyClick(&Window(), Qt::Key_W, Qt::ControlModifier);
-    EXPECT_EQ(Tabs()->count(), 0);
+    EXPECT_EQ(Tabs()->Count(), 0);
     EXPECT_EQ(Core().Playlists().Active(), nullptr);
     EXPECT_EQ(Player().Current(), playing);
     EXPECT_EQ(Player().GetState(), VEMO_PLAYER_STATE_PLAYING);
@@ -144,7 +140,7 @@ TEST_F(PlaylistWindowTest, ClosingATabForgetsItsPlaylist) {
 
     Stop();
     Start(VEMO_TEST_WINDOW_PLUGIN_DIR);
-    EXPECT_EQ(Find<QTabWidget>("tabPlaylists")->count(), 0);
+    EXPECT_EQ(Tabs()->Count(), 0);
 }
 
 TEST_F(PlaylistWindowTest, DroppedFilesJoinTheShownPlaylistAndPlaylistsOpen) {
@@ -160,23 +156,23 @@ TEST_F(PlaylistWindowTest, DroppedFilesJoinTheShownPlaylistAndPlaylistsOpen) {
     EXPECT_EQ(Morning()->Item(6)->FileName(), music / "a.mp3");
     EXPECT_EQ(Morning()->Item(7)->FileName(), music / "Album" / "b.flac");
     EXPECT_EQ(Morning()->Item(8)->FileName(), music / "Album" / "c.ogg");
-    EXPECT_EQ(ViewOfTab(Tabs(), 0)->model()->rowCount(), 9);
+    EXPECT_EQ(ShowTab(0)->model()->rowCount(), 9);
     EXPECT_EQ(LogCount("Tracks added: 3, to “Morning”"), 1);
     EXPECT_EQ(StatusText("lbNotice"), "Left out, not a track, playlist or folder: readme.txt");
     EXPECT_NE(ReadFile(profile_ / "playlists" / "Morning.m3u").find("a.mp3"), std::string::npos);
 
     Drop({music / "Party.m3u"});
-    ASSERT_EQ(Tabs()->count(), 3);
-    EXPECT_EQ(Tabs()->currentIndex(), 2);
-    EXPECT_EQ(Tabs()->tabText(2), "Party");
+    ASSERT_EQ(Tabs()->Count(), 3);
+    EXPECT_EQ(Tabs()->Current(), 2);
+    EXPECT_EQ(Tabs()->TabText(2), "Party");
     EXPECT_EQ(Core().Playlists().FindByName("Party")->Item(0)->Title(), "Opener");
 
     // With no tab left, dropped tracks make a playlist of their own.
-    while (Tabs()->count() > 0)
+    while (Tabs()->Count() > 0)
         Action("acClosePlaylist")->trigger();
     Drop({music / "a.mp3"});
-    ASSERT_EQ(Tabs()->count(), 1);
-    EXPECT_EQ(Tabs()->tabText(0), "New playlist");
+    ASSERT_EQ(Tabs()->Count(), 1);
+    EXPECT_EQ(Tabs()->TabText(0), "New playlist");
     EXPECT_EQ(Core().Playlists().FindByName("New playlist")->GetItemCount(), 1);
 
     // Something that is not a file is not taken.
@@ -233,7 +229,7 @@ TEST_F(PlaylistWindowTest, TextsTooLongToShowAreCutAndLongCountdownsReadAsDays) 
     EXPECT_LE(Window().windowTitle().size(), 250);
     EXPECT_LE(StatusText("lbState").size(), TVEMOElidedLabel::kMaxChars);
     EXPECT_LE(LogLines().back().size(), TVEMOEventLog::kMaxLineChars);
-    EXPECT_LE(ViewOfTab(Tabs(), 2)->model()->index(0, 1).data().toString().size(),
+    EXPECT_LE(ShowTab(2)->model()->index(0, 1).data().toString().size(),
               TVEMOElidedLabel::kMaxChars);
 
     // A countdown under a day keeps the plug-in's format.
@@ -246,11 +242,11 @@ TEST_F(PlaylistWindowTest, TextsTooLongToShowAreCutAndLongCountdownsReadAsDays) 
 
 TEST_F(PlaylistWindowTest, ControlsHaveNamesKeysAndATabOrder) {
     for (QWidget* control : std::initializer_list<QWidget*>{
-             Find<QSlider>("slPosition"), Find<QSlider>("slVolume"), Tabs(), Tabs()->tabBar(),
-             ViewOfTab(Tabs(), 0), ViewOfTab(Tabs(), 1), Find<QWidget>("edEventLog"),
-             Find<QWidget>("lbNearestTask"), Find<QWidget>("lbState")})
+             Find<QSlider>("slPosition"), Find<QSlider>("slVolume"), Tabs(), ShowTab(0),
+             Find<QWidget>("edEventLog"), Find<QWidget>("lbNearestTask"), Find<QWidget>("lbState")})
         EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
-    EXPECT_EQ(ViewOfTab(Tabs(), 1)->accessibleName(), "Tracks of the playlist Evening");
+    EXPECT_EQ(ShowTab(1)->accessibleName(), "Tracks of the playlist Evening");
+    EXPECT_EQ(Tabs()->model()->index(1, 0).data(Qt::AccessibleTextRole).toString(), "Evening");
     EXPECT_EQ(Find<QSlider>("slPosition")->toolTip(),
               "Position in the track (Shift+Left, Shift+Right)");
     EXPECT_EQ(Find<QSlider>("slVolume")->toolTip(), "Volume (Ctrl+Up, Ctrl+Down)");
@@ -258,7 +254,7 @@ TEST_F(PlaylistWindowTest, ControlsHaveNamesKeysAndATabOrder) {
     EXPECT_EQ(Action("acSeekForward")->toolTip(), "Seek forward (Shift+Right)");
 
     // Tab leaves the playlist for the position bar, then the volume.
-    QTableView* view = ViewOfTab(Tabs(), 0);
+    QTableView* view = ShowTab(0);
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), Find<QSlider>("slPosition"));
@@ -286,10 +282,10 @@ protected:
         Player().Select(morning_->Item(0), -1);
     }
     void CloseEvening() {
-        auto* tabs = Find<QTabWidget>("tabPlaylists");
-        for (int i = 0; i < tabs->count(); ++i)
-            if (tabs->tabText(i) == "Evening")
-                emit tabs->tabCloseRequested(i);
+        TVEMOPlaylistTabs* tabs = Tabs();
+        for (int i = 0; i < tabs->Count(); ++i)
+            if (tabs->TabText(i) == "Evening")
+                emit tabs->closeRequested(i);
         ASSERT_EQ(Core().Playlists().FindByName("Evening"), nullptr);
     }
     TVEMOPlaylist* morning_ = nullptr;
