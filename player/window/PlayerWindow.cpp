@@ -619,7 +619,8 @@ void TVEMOPlayerWindow::ShowTab(int index) {
     shownTab_ = index;
     profile_.Settings().tab = index;
     if (!tab.model)
-        tab.model = new TVEMOPlaylistModel(*tab.playlist, core_.Player(), texts_, this);
+        tab.model =
+            new TVEMOPlaylistModel(*tab.playlist, core_.Player(), core_.Library(), texts_, this);
     view_->setModel(tab.model);
     // Each tab keeps its own selection; the view made a new one for the model.
     QItemSelectionModel* made = view_->selectionModel();
@@ -632,8 +633,16 @@ void TVEMOPlayerWindow::ShowTab(int index) {
     }
     QHeaderView* header = view_->horizontalHeader();
     header->setSectionResizeMode(TVEMOPlaylistModel::kTitle, QHeaderView::Stretch);
-    header->setSectionResizeMode(TVEMOPlaylistModel::kNumber, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(TVEMOPlaylistModel::kLength, QHeaderView::ResizeToContents);
+    // Widths from the font, not from the rows: sizing to the contents would draw a thousand
+    // rows, and look for their files, before the first is shown.
+    header->setSectionResizeMode(TVEMOPlaylistModel::kNumber, QHeaderView::Fixed);
+    header->setSectionResizeMode(TVEMOPlaylistModel::kLength, QHeaderView::Fixed);
+    const QFontMetrics metrics(view_->font());
+    header->resizeSection(TVEMOPlaylistModel::kNumber,
+                          metrics.horizontalAdvance(QStringLiteral("00000")) +
+                              view_->style()->pixelMetric(QStyle::PM_SmallIconSize) + 16);
+    header->resizeSection(TVEMOPlaylistModel::kLength,
+                          metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 16);
     view_->verticalScrollBar()->setValue(tab.scroll);
     view_->setAccessibleName(
         texts_.Get("tvPlaylistName")

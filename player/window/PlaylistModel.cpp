@@ -2,6 +2,7 @@
 #include "player/window/PlaylistModel.h"
 
 #include "player/Player.h"
+#include "player/Playlists.h"
 #include "player/window/PlayerTexts.h"
 
 #include <QApplication>
@@ -9,9 +10,17 @@
 #include <QStyle>
 
 TVEMOPlaylistModel::TVEMOPlaylistModel(TVEMOPlaylist& playlist, TVEMOPlayer& player,
+                                       const TVEMOMediaLibrary& library,
                                        const TVEMOPlayerTexts& texts, QObject* parent)
-    : QAbstractTableModel(parent), playlist_(playlist), player_(player), texts_(texts),
-      rows_(playlist.GetItemCount()) {}
+    : QAbstractTableModel(parent), playlist_(playlist), player_(player), library_(library),
+      texts_(texts), rows_(playlist.GetItemCount()) {}
+
+bool TVEMOPlaylistModel::Present(const TVEMOPlaylistItem& track) const {
+    auto [it, added] = present_.try_emplace(&track, false);
+    if (added)
+        it->second = library_.Exists(track.File());
+    return it->second;
+}
 
 int TVEMOPlaylistModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : rows_;
@@ -42,14 +51,19 @@ QVariant TVEMOPlaylistModel::data(const QModelIndex& index, int role) const {
             return {};
         }
     case Qt::ToolTipRole:
-        return QString::fromStdString(track->FileName().string());
-    case Qt::FontRole:
-        if (playing) {
-            QFont font;
-            font.setBold(true);
-            return font;
-        }
-        return {};
+        return Present(*track)
+                   ? QString::fromStdString(track->File())
+                   : texts_.Get("FileMissing").arg(QString::fromStdString(track->File()));
+    case Qt::FontRole: {
+        // Playback is simulated, so a missing file still plays: italic tells it, not grey.
+        const bool missing = !Present(*track);
+        if (!playing && !missing)
+            return {};
+        QFont font;
+        font.setBold(playing);
+        font.setItalic(missing);
+        return font;
+    }
     case Qt::DecorationRole:
         if (playing && index.column() == kNumber)
             return QApplication::style()->standardIcon(
@@ -85,6 +99,7 @@ void TVEMOPlaylistModel::Refresh() {
     if (rows != rows_) {
         beginResetModel();
         rows_ = rows;
+        present_.clear();
         endResetModel();
     } else if (rows_ > 0) {
         emit dataChanged(index(0, 0), index(rows_ - 1, kColumnCount - 1));

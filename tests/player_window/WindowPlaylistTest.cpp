@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 
 #include "player/PlaylistFiles.h"
+#include "player/window/PlaylistModel.h"
 
 #include <QDockWidget>
 #include <QDropEvent>
@@ -181,6 +182,33 @@ TEST_F(PlaylistWindowTest, DroppedFilesJoinTheShownPlaylistAndPlaylistsOpen) {
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, {});
     QCoreApplication::sendEvent(&Window(), &enter);
     EXPECT_FALSE(enter.isAccepted());
+}
+
+TEST_F(PlaylistWindowTest, TrackFilesAreLookedForWhenTheirRowsAreDrawn) {
+    const fs::path music = profile_ / "music";
+    fs::create_directories(music);
+    std::ofstream(music / "here.mp3") << "x";
+    std::ofstream list(profile_ / "big.m3u");
+    list << "here.mp3\n";
+    for (int i = 0; i < 20000; ++i)
+        list << "gone" << i << ".mp3\n";
+    list.close();
+    fs::rename(profile_ / "big.m3u", music / "big.m3u");
+    Window().OpenSource(music / "big.m3u");
+    QTableView* view = Find<QTableView>("tvPlaylist");
+    auto* model = qobject_cast<TVEMOPlaylistModel*>(view->model());
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->rowCount(), 20001);
+    QCoreApplication::processEvents();
+    view->grab(); // draws the rows in sight
+    EXPECT_GT(model->CheckedCount(), 0u);
+    EXPECT_LT(model->CheckedCount(), 200u) << "only the rows in sight";
+    EXPECT_FALSE(model->index(0, 1).data(Qt::FontRole).isValid());
+    EXPECT_EQ(model->index(0, 1).data(Qt::ToolTipRole).toString(),
+              QString::fromStdString((music / "here.mp3").string()));
+    EXPECT_TRUE(model->index(1, 1).data(Qt::FontRole).value<QFont>().italic());
+    EXPECT_EQ(model->index(1, 1).data(Qt::ToolTipRole).toString(),
+              QString::fromStdString((music / "gone0.mp3").string()) + " (the file is missing)");
 }
 
 TEST_F(PlaylistWindowTest, LayoutAndThePlayingTrackAreKeptAcrossStarts) {
