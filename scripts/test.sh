@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: a normal build, a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz target for a bounded time.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the two fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -24,5 +24,5 @@ if [ -f fuzz/CMakeLists.txt ] && ls fuzz/*/CMakeLists.txt >/dev/null 2>&1; then
     cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
         -DVEMO_FUZZ=ON -DVEMO_BENCH=OFF >/dev/null
     cmake --build build-fuzz -j "$jobs" --target fuzz_all
-    ctest --test-dir build-fuzz --output-on-failure -L fuzz
+    ctest --test-dir build-fuzz --output-on-failure -L fuzz -j 2 # one core each, 60 s
 fi

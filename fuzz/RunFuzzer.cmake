@@ -5,5 +5,5 @@ execute_process(COMMAND ${FUZZER} -max_total_time=${SECONDS} -timeout=1 -rss_lim
                     -dict=${DICT} -print_final_stats=1 ${WORK}
                 RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
-    message(FATAL_ERROR "fuzz_taskfile failed (${result}); the input that failed is in the working folder")
+    message(FATAL_ERROR "${FUZZER} failed (${result}); the input that failed is in the working folder")
 endif()
