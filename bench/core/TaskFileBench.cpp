@@ -92,58 +92,50 @@ struct TStringWriter : pugi::xml_writer {
 
 // --- loading --------------------------------------------------------------------------------
 
+// Times `load` into a new `T` each iteration; freeing it is not loading and is left out, for
+// the measurement and its baseline alike.
+template <class T, class F> void LoadIntoFresh(benchmark::State& state, F&& load) {
+    for (auto _ : state) {
+        auto loaded = std::make_unique<T>();
+        load(*loaded);
+        state.PauseTiming();
+        loaded.reset();
+        state.ResumeTiming();
+    }
+}
+
 void BM_LoadFile(benchmark::State& state) {
     Setup();
     TTempFile file("load.xml", TasksText(kTasks));
-    size_t tasks = 0;
-    for (auto _ : state) {
-        auto scheduler = std::make_unique<TScheduler>();
-        scheduler->LoadFromFile(file.Path(), TSchedulerBadFile::Ignore);
-        state.PauseTiming(); // freeing is not loading, as for the baseline's document
-        tasks = scheduler->Tasks().Count();
-        scheduler.reset();
-        state.ResumeTiming();
-    }
-    state.counters["tasks"] = static_cast<double>(tasks);
+    LoadIntoFresh<TScheduler>(state, [&](TScheduler& scheduler) {
+        scheduler.LoadFromFile(file.Path(), TSchedulerBadFile::Ignore);
+    });
 }
 BENCHMARK(BM_LoadFile)->Unit(benchmark::kMillisecond);
 
 void BM_PugixmlLoadFile(benchmark::State& state) {
     Setup();
     TTempFile file("pugixml-load.xml", TasksText(kTasks));
-    for (auto _ : state) {
-        auto document = std::make_unique<pugi::xml_document>();
-        benchmark::DoNotOptimize(document->load_file(file.Path().c_str()));
-        state.PauseTiming();
-        document.reset();
-        state.ResumeTiming();
-    }
+    LoadIntoFresh<pugi::xml_document>(state, [&](pugi::xml_document& document) {
+        benchmark::DoNotOptimize(document.load_file(file.Path().c_str()));
+    });
 }
 BENCHMARK(BM_PugixmlLoadFile)->Unit(benchmark::kMillisecond);
 
 void BM_LoadText(benchmark::State& state) {
     Setup();
     const std::string text = TasksText(kTasks);
-    for (auto _ : state) {
-        auto scheduler = std::make_unique<TScheduler>();
-        scheduler->LoadFromString(text);
-        state.PauseTiming();
-        scheduler.reset();
-        state.ResumeTiming();
-    }
+    LoadIntoFresh<TScheduler>(state,
+                              [&](TScheduler& scheduler) { scheduler.LoadFromString(text); });
 }
 BENCHMARK(BM_LoadText)->Unit(benchmark::kMillisecond);
 
 void BM_PugixmlParseText(benchmark::State& state) {
     Setup();
     const std::string text = TasksText(kTasks);
-    for (auto _ : state) {
-        auto document = std::make_unique<pugi::xml_document>();
-        benchmark::DoNotOptimize(document->load_buffer(text.data(), text.size()));
-        state.PauseTiming();
-        document.reset();
-        state.ResumeTiming();
-    }
+    LoadIntoFresh<pugi::xml_document>(state, [&](pugi::xml_document& document) {
+        benchmark::DoNotOptimize(document.load_buffer(text.data(), text.size()));
+    });
 }
 BENCHMARK(BM_PugixmlParseText)->Unit(benchmark::kMillisecond);
 
@@ -154,13 +146,8 @@ void LoadOneTaskOfActions(benchmark::State& state, int count) {
     for (int i = 0; i < count; ++i)
         text += "<action class=\"TSchedulerChangeVolumeAction\" volume=\"50\"/>";
     text += "</actions></task></tasks></scheduler>";
-    for (auto _ : state) {
-        auto scheduler = std::make_unique<TScheduler>();
-        scheduler->LoadFromString(text);
-        state.PauseTiming();
-        scheduler.reset();
-        state.ResumeTiming();
-    }
+    LoadIntoFresh<TScheduler>(state,
+                              [&](TScheduler& scheduler) { scheduler.LoadFromString(text); });
 }
 
 void BM_LoadOneTaskOf1000Actions(benchmark::State& state) {
