@@ -1,8 +1,8 @@
 // The window's start-up with many kept playlists (reading the profile and building the
 // window), against a tab widget with one table of the same rows per playlist, as the window
 // was built before (each tab added lays all tabs out again). Prints the window's time over
-// that baseline, and how the cost per playlist grows from 1,000 to 10,000 playlists (1.0:
-// linear).
+// that baseline for 1,000 and 4,000 playlists, and the time for 10,000 playlists over the
+// time for 1,000, which is 10 for a start-up linear in the playlists.
 #include "player/HostCore.h"
 #include "player/window/PlayerProfile.h"
 #include "player/window/PlayerWindow.h"
@@ -14,13 +14,13 @@
 #include <QTabWidget>
 #include <QTableView>
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -98,48 +98,27 @@ void BM_TabsBaseline(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_WindowStartup)
-    ->Arg(1000)
-    ->Arg(4000)
-    ->Arg(10000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(BM_TabsBaseline)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// Keeps each run's time per iteration, by name.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     InstallVirtualClock(1736150400000);
-    benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto at = [&](const char* name) {
-        return reporter.seconds[name];
-    };
-    for (const char* n : {"1000", "4000"}) {
-        const double window = at((std::string("BM_WindowStartup/") + n + "/iterations:3").c_str());
-        const double tabs = at((std::string("BM_TabsBaseline/") + n + "/iterations:3").c_str());
-        if (tabs > 0)
-            std::printf("%s playlists: window / baseline = %.2f\n", n, window / tabs);
+    // One name per size, since the ratios pair benchmarks by name.
+    for (int playlists : {1000, 4000, 10000}) {
+        const std::string n = std::to_string(playlists);
+        benchmark::RegisterBenchmark(("BM_WindowStartup_" + n).c_str(), BM_WindowStartup)
+            ->Arg(playlists)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        if (playlists < 10000) // the baseline takes minutes beyond
+            benchmark::RegisterBenchmark(("BM_TabsBaseline_" + n).c_str(), BM_TabsBaseline)
+                ->Arg(playlists)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3);
     }
-    const double small = at("BM_WindowStartup/1000/iterations:3");
-    const double large = at("BM_WindowStartup/10000/iterations:3");
-    if (small > 0)
-        std::printf("window, cost per playlist at 10000 / at 1000 = %.2f (1.0: linear)\n",
-                    (large / 10000) / (small / 1000));
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_WindowStartup_1000", "BM_TabsBaseline_1000"},
+                                    {"BM_WindowStartup_4000", "BM_TabsBaseline_4000"},
+                                    {"BM_WindowStartup_10000", "BM_WindowStartup_1000"}});
 }

@@ -15,21 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Due five minutes after the start: a fade from the player's volume down to 20 % over a
-// minute.
-constexpr const char* kTaskFile = R"(<?xml version="1.0"?>
-<scheduler mode="false">
-  <tasks>
-    <task id="{0A5B7C1D-0000-4000-8000-000000000001}" name="Fade out" enabled="true">
-      <event type="0" value="2025-01-06T08:05:00.000" wttf="false" wakeUp="false" />
-      <actions>
-        <action class="TSchedulerChangeVolumeAction" volume="20" time="60" before="false" />
-      </actions>
-    </task>
-  </tasks>
-</scheduler>
-)";
-
 void DoubleClickRow(QTableView* view, int row) {
     // As the window system delivers it: a click, then the second press as a double-click.
     const QPoint at = view->visualRect(view->model()->index(row, 1)).center();
@@ -41,7 +26,7 @@ class SchedulerWindowTest : public TWindowFixture {
 protected:
     void SetUp() override {
         TWindowFixture::SetUp();
-        WriteProfileFile("vemo_scheduler.xml", kTaskFile);
+        WriteProfileFile("vemo_scheduler.xml", kFadeOutTaskFile);
         Start(VEMO_TEST_SCHEDULER_DIR);
     }
 };

@@ -13,20 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A task five minutes after the start, so the scheduler reports a nearest task.
-constexpr const char* kTaskFile = R"(<?xml version="1.0"?>
-<scheduler mode="false">
-  <tasks>
-    <task id="{0A5B7C1D-0000-4000-8000-000000000001}" name="Fade out" enabled="true">
-      <event type="0" value="2025-01-06T08:05:00.000" wttf="false" wakeUp="false" />
-      <actions>
-        <action class="TSchedulerChangeVolumeAction" volume="20" time="60" before="false" />
-      </actions>
-    </task>
-  </tasks>
-</scheduler>
-)";
-
 struct TNoticeCase {
     TBRXNotice notice;
     const char* shown; // in the user's language
@@ -133,7 +119,7 @@ TEST_F(TWindowFixture, FoldersOnTheCommandLineThatDoNotExistAreTold) {
 class TrayTest : public TWindowFixture {
 protected:
     void StartWithTask(bool tray) {
-        WriteProfileFile("vemo_scheduler.xml", kTaskFile);
+        WriteProfileFile("vemo_scheduler.xml", kFadeOutTaskFile);
         trayOffered_ = tray;
         Start(VEMO_TEST_SCHEDULER_DIR);
         Advance(1000); // the first report of the nearest task

@@ -29,6 +29,21 @@
 #include <sstream>
 #include <vector>
 
+// A task of the scheduler module due five minutes after the fixture's start (08:05): a fade
+// from the player's volume down to 20 % over a minute.
+inline constexpr const char* kFadeOutTaskFile = R"(<?xml version="1.0"?>
+<scheduler mode="false">
+  <tasks>
+    <task id="{0A5B7C1D-0000-4000-8000-000000000001}" name="Fade out" enabled="true">
+      <event type="0" value="2025-01-06T08:05:00.000" wttf="false" wakeUp="false" />
+      <actions>
+        <action class="TSchedulerChangeVolumeAction" volume="20" time="60" before="false" />
+      </actions>
+    </task>
+  </tasks>
+</scheduler>
+)";
+
 // Failures show Qt's strings as text.
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
