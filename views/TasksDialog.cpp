@@ -9,10 +9,14 @@
 #include "runtime/ui/ModalDialogs.h"
 #include "views/SchedulerView.h"
 
+#include <QKeyEvent>
 #include <QMenu>
-#include <QShortcut>
 
 namespace {
+
+constexpr int kAddKey = Qt::Key_Insert;
+constexpr int kEditKey = Qt::Key_F2;
+constexpr int kDeleteKey = Qt::Key_Delete;
 
 // A menu item that runs `command`, enabled with it. Its caption comes from the section under
 // its own name; the command's key is shown (ShowKey), not bound a second time.
@@ -61,16 +65,12 @@ TVEMOSchedulerTasksDialog::TVEMOSchedulerTasksDialog(QWidget* owner, TVEMOSchedu
     ui.acAdd->setIcon(SchedulerImage(TSchedulerImage::Add));
     ui.acEdit->setIcon(SchedulerImage(TSchedulerImage::Edit));
     ui.acDeleteSelected->setIcon(SchedulerImage(TSchedulerImage::Delete));
-    ui.acAdd->setShortcut(QKeySequence(Qt::Key_Insert));
-    ui.acEdit->setShortcut(QKeySequence(Qt::Key_F2));
     BindButton(*ui.btnAdd, *ui.acAdd);
     BindButton(*ui.btnEdit, *ui.acEdit);
     BindButton(*ui.btnDelete, *ui.acDeleteSelected);
     for (QPushButton* button : {ui.btnAdd, ui.btnEdit, ui.btnDelete})
         button->setIconSize(
             QSize(TdmSchedulerDialogsData::kImageSize, TdmSchedulerDialogsData::kImageSize));
-    // The commands' keys work anywhere in the window.
-    addActions({ui.acAdd, ui.acEdit, ui.acDeleteSelected, ui.acClone});
 
     pmTasks_ = new QMenu(this);
     pmTasks_->setObjectName(QStringLiteral("pmTasks"));
@@ -87,12 +87,6 @@ TVEMOSchedulerTasksDialog::TVEMOSchedulerTasksDialog(QWidget* owner, TVEMOSchedu
     connect(ui.tTasks, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         BRXGuarded([&] { pmTasks_->popup(ui_->tTasks->viewport()->mapToGlobal(at)); })();
     });
-
-    // The list's own Delete key asks before it deletes, as the command does.
-    auto* deleteKey = new QShortcut(QKeySequence(QKeySequence::Delete), ui.tTasks);
-    deleteKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(deleteKey, &QShortcut::activated, this,
-            BRXGuarded([this] { acDeleteSelectedExecute(); }));
 
     connect(ui.acAdd, &QAction::triggered, this, BRXGuarded([this] { acAddExecute(); }));
     connect(ui.acEdit, &QAction::triggered, this, BRXGuarded([this] { acEditExecute(); }));
@@ -132,9 +126,42 @@ TVEMOSchedulerView& TVEMOSchedulerTasksDialog::Tasks() const {
 }
 
 void TVEMOSchedulerTasksDialog::LangChange() {
-    ShowKey(*miEdit_, ui_->acEdit->shortcut());
-    ShowKey(*miAdd_, ui_->acAdd->shortcut());
-    ShowKey(*miDeleteSelected_, QKeySequence(QKeySequence::Delete));
+    ShowKey(*miEdit_, QKeySequence(kEditKey));
+    ShowKey(*miAdd_, QKeySequence(kAddKey));
+    ShowKey(*miDeleteSelected_, QKeySequence(kDeleteKey));
+}
+
+// The keys reach the window from whichever control has the focus and does not use them itself,
+// the way a person presses them or a script sends them to a control.
+void TVEMOSchedulerTasksDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier) {
+        bool handled = true;
+        BRXGuarded([&] {
+            switch (event->key()) {
+            case kAddKey:
+                ui_->acAdd->trigger();
+                break;
+            case kEditKey:
+                UpdateCommands();
+                if (ui_->acEdit->isEnabled())
+                    ui_->acEdit->trigger();
+                break;
+            case kDeleteKey:
+                // The list's own key; it asks before it deletes, as the command does.
+                if (ui_->tTasks->isAncestorOf(focusWidget()) || focusWidget() == ui_->tTasks)
+                    acDeleteSelectedExecute();
+                else
+                    handled = false;
+                break;
+            default:
+                handled = false;
+                break;
+            }
+        })();
+        if (handled)
+            return;
+    }
+    TVEMOSchedulerTasksForm::keyPressEvent(event);
 }
 
 void TVEMOSchedulerTasksDialog::DoDetach() {

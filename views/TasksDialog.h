@@ -7,6 +7,7 @@
 #include <memory>
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 class TSchedulerTask;
 class TVEMOCardViewItem;
@@ -34,6 +35,7 @@ public:
 protected:
     void LangChange() override;
     void DoDetach() override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void acAddExecute();
