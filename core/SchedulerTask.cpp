@@ -3,11 +3,11 @@
 
 #include "core/Scheduler.h"
 #include "runtime/base/Notices.h"
+#include "runtime/base/Random.h"
 #include "runtime/base/Timer.h"
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 
 namespace {
 
@@ -40,13 +40,8 @@ int64_t DayOf(int64_t ms) {
 
 // A random (version 4) GUID in its braced text form, 38 characters.
 std::string NewTaskID() {
-    thread_local std::mt19937_64 generator = [] {
-        std::random_device device;
-        std::seed_seq seed{device(), device(), device(), device()};
-        return std::mt19937_64(seed);
-    }();
-    const uint64_t high = (generator() & ~uint64_t{0xF000}) | 0x4000;
-    const uint64_t low = (generator() & ~(uint64_t{3} << 62)) | (uint64_t{2} << 62);
+    const uint64_t high = (BRXRandom64() & ~uint64_t{0xF000}) | 0x4000;
+    const uint64_t low = (BRXRandom64() & ~(uint64_t{3} << 62)) | (uint64_t{2} << 62);
     std::string text = "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
     static constexpr char kHex[] = "0123456789ABCDEF";
     size_t at = text.size() - 1;
