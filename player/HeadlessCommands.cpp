@@ -1,6 +1,7 @@
 // The headless player's commands and their table.
 #include "HeadlessCommands.h"
 
+#include "HeadlessDialogs.h"
 #include "HeadlessSession.h"
 #include "HostCore.h"
 #include "PlaylistFiles.h"
@@ -424,5 +425,5 @@ const THeadlessCommand* FindHeadlessCommand(std::string_view name) {
     const auto found =
         std::find_if(std::begin(kCommands), std::end(kCommands),
                      [name](const THeadlessCommand& command) { return command.name == name; });
-    return found == std::end(kCommands) ? nullptr : found;
+    return found == std::end(kCommands) ? FindHeadlessDialogCommand(name) : found;
 }

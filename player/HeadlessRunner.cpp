@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -41,17 +42,25 @@ int RunHeadlessText(const std::string& text, const std::string& name, const fs::
         return kHeadlessSetupError;
     }
     std::istringstream lines(text);
-    std::string raw;
-    for (int number = 1; std::getline(lines, raw); ++number) {
-        session->SetLine(name, number);
-        try {
-            Execute(*session, TScriptArgs(SplitScriptLine(raw)));
-        } catch (const std::exception& e) {
-            errors << name << ':' << number << ": " << e.what() << '\n';
-            if (session->Loaded())
-                session->Unload();
-            return kHeadlessScriptError;
-        }
+    int number = 0;
+    session->runNextLine = [&] {
+        std::string raw;
+        if (!std::getline(lines, raw))
+            return false;
+        session->SetLine(name, ++number);
+        Execute(*session, TScriptArgs(SplitScriptLine(raw)));
+        return true;
+    };
+    try {
+        // A line that opened a modal dialog ran the lines after it too; their error comes now.
+        while (session->runNextLine())
+            if (session->nestedError)
+                std::rethrow_exception(std::exchange(session->nestedError, nullptr));
+    } catch (const std::exception& e) {
+        errors << name << ':' << session->Line() << ": " << e.what() << '\n';
+        if (session->Loaded())
+            session->Unload();
+        return kHeadlessScriptError;
     }
     try {
         // The plug-ins load once even for a script that only sets the scene.

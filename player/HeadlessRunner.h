@@ -26,6 +26,14 @@ inline constexpr int kHeadlessSetupError = 2;  // the script, profile or languag
 // warnings and errors go to `errors`. A profile that another copy of the player holds is a
 // setup error: the script does not run. The language is in ScriptLanguage.h, the commands
 // in HeadlessCommands.cpp and the README.
+//
+// With a Qt application running (vemo-player runs one on the offscreen platform), the
+// plug-ins' dialogs are real widgets, and the commands of HeadlessDialogs.cpp act on them by
+// control name: scheduler; click NAME; check NAME on|off, check CARDVIEW CARD on|off; choose
+// NAME N|"TEXT"; set NAME VALUE; key NAME KEY; select CARDVIEW CARD...; double-click CARDVIEW
+// CARD; drop NAME PATH; close; answer yes|no|ok|cancel|close, answer file PATH. A modal
+// dialog, a question or a file dialog runs the lines that follow until one closes or answers
+// it; the log shows "dialog opened/closed", "question" and "file dialog" lines.
 int RunHeadless(const TVEMOHeadlessOptions& options, std::ostream& log, std::ostream& errors);
 // The same with the script's text; relative paths are taken against `folder`, and errors
 // name the script `name`.

@@ -1,6 +1,7 @@
 // The headless player's session: host, clock, plug-ins, profile and the event log.
 #include "HeadlessSession.h"
 
+#include "HeadlessDialogs.h"
 #include "HostCore.h"
 #include "HostNotices.h"
 #include "PluginLoader.h"
@@ -10,6 +11,7 @@
 #include "runtime/base/DateUtils.h"
 #include "runtime/base/Exceptions.h"
 #include "runtime/base/Notices.h"
+#include "runtime/base/Random.h"
 #include "runtime/base/VirtualClock.h"
 #include "runtime/base/Xml.h"
 
@@ -22,6 +24,8 @@ namespace {
 
 // The moment a script starts at unless it sets the clock: a Monday morning.
 constexpr TBRXDateParts kDefaultStart{2025, 1, 6, 9, 0, 0, 0};
+// Every run draws the same random numbers, so new tasks get the same ids each time.
+constexpr uint64_t kRandomSeed = 20250106;
 
 std::string FormatMoment(TDateTime local) {
     return TBRXDateUtils::FormatIso(local);
@@ -69,6 +73,7 @@ THeadlessSession::THeadlessSession(const TVEMOHeadlessOptions& options, fs::path
                                    std::ostream& log, std::ostream& errors)
     : options_(options), scriptFolder_(std::move(scriptFolder)), log_(log), errors_(errors),
       clock_(InstallVirtualClock()) {
+    BRXSeedRandom(kRandomSeed);
     SetDefaultStart();
     if (!options.profile)
         temporary_ = std::make_unique<TTemporaryFolder>();
@@ -92,10 +97,13 @@ THeadlessSession::THeadlessSession(const TVEMOHeadlessOptions& options, fs::path
     });
     BRXSetNoticeSink([this](const TBRXNotice& notice) { OnNotice(notice); });
     loader_ = std::make_unique<TVEMOPluginLoader>(*core_, errors_);
+    if (THeadlessDialogs::Available())
+        dialogs_ = std::make_unique<THeadlessDialogs>(*this);
 }
 
 THeadlessSession::~THeadlessSession() {
     loader_.reset();
+    dialogs_.reset();
     BRXSetNoticeSink(nullptr);
     BRXSetFileWriteObserver(nullptr);
     clock_.SetWakeUpObserver(nullptr);
@@ -125,6 +133,8 @@ void THeadlessSession::OnNotice(const TBRXNotice& notice) {
 }
 
 void THeadlessSession::Load() {
+    if (dialogs_ && dialogs_->InModal())
+        throw EScriptError("the plug-ins cannot load while a modal dialog is open");
     std::error_code error;
     if (!fs::is_directory(options_.pluginFolder, error)) {
         const std::string folder = options_.pluginFolder.string();
@@ -139,6 +149,8 @@ void THeadlessSession::Load() {
 }
 
 void THeadlessSession::Unload() {
+    if (dialogs_ && dialogs_->InModal())
+        throw EScriptError("the plug-ins cannot unload while a modal dialog is open");
     loader_->UnloadAll();
     loaded_ = false;
     AfterStep();
@@ -146,6 +158,8 @@ void THeadlessSession::Unload() {
 
 void THeadlessSession::AfterStep() {
     core_->Synchronizer().RunPending();
+    if (dialogs_)
+        dialogs_->AfterStep();
     const std::set<std::string> written = std::move(written_);
     written_.clear();
     for (const std::string& name : written)

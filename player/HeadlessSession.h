@@ -5,13 +5,16 @@
 #include "HeadlessRunner.h"
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <set>
 #include <string>
 
 class TBRXVirtualClock;
+class THeadlessDialogs;
 class TScriptArgs;
 struct TScriptWord;
 class TVEMOHostCore;
@@ -41,6 +44,7 @@ public:
     // A warning on the error stream, naming the script's line.
     void Warn(const std::string& why);
     void SetLine(const std::string& script, int line);
+    int Line() const { return line_; }
 
     bool Loaded() const { return loaded_; }
     bool LoadedOnce() const { return loadedOnce_; }
@@ -64,6 +68,15 @@ public:
     TVEMOPlaylist* currentPlaylist = nullptr; // where "track" lines go
     bool clockSet = false;
 
+    // The plug-ins' dialogs, when a Qt application runs; else null.
+    THeadlessDialogs* Dialogs() { return dialogs_.get(); }
+    // Runs the script's next line, set by the runner; false at the script's end. A modal
+    // dialog runs the lines that follow its opening through it.
+    std::function<bool()> runNextLine;
+    // The error of a line run inside a modal dialog, raised again by the runner once the line
+    // that opened the dialog has returned.
+    std::exception_ptr nestedError;
+
 private:
     void OnNotice(const TBRXNotice& notice);
 
@@ -77,6 +90,7 @@ private:
     std::unique_ptr<TVEMOProfileLock> lock_;
     std::unique_ptr<TVEMOHostCore> core_;
     std::unique_ptr<TVEMOPluginLoader> loader_;
+    std::unique_ptr<THeadlessDialogs> dialogs_;
     std::filesystem::path profile_; // normalized, without a final separator
     std::set<std::string> written_; // profile files written since the last step
     std::string script_;

@@ -3,6 +3,7 @@
 #include "Platform.h"
 #include "window/PlayerSession.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QStringList>
 
@@ -82,5 +83,8 @@ int main(int argc, char* argv[]) {
     options.pluginFolder =
         parser.isSet(plugins) ? fs::path(parser.value(plugins).toStdString()) : top / "plugins";
     options.languageFolder = top / "lang";
+    // The plug-ins' dialogs are real widgets there, on a screen that needs no display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     return RunHeadless(options, std::cout, std::cerr);
 }
