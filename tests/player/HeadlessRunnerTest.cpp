@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST_F(HeadlessRunner, AnErrorNamesItsLineAndStops) {
 
 TEST_F(HeadlessRunner, AGivenProfileIsUsedAsItIsAndWritesInItAreLogged) {
     const fs::path profile =
-        fs::temp_directory_path() / ("vemo-headless-" + std::to_string(std::rand()));
+        fs::temp_directory_path() / ("vemo-headless-" + std::to_string(::getpid()));
     options_.profile = profile;
     EXPECT_EQ(Run("message \"VEMO.TestPlugin.Command\" 0 \"write notes.txt\"\n"
                   "profile show notes.txt\n"),

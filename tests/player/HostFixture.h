@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 struct TRecordedMessage {
@@ -45,8 +46,7 @@ protected:
         tzset();
         clock_ = &InstallVirtualClock(1736150400000); // 2025-01-06 08:00 UTC
         profile_ = std::filesystem::temp_directory_path() /
-                   ("vemo-player-test-" +
-                    std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                   ("vemo-player-test-" + std::to_string(::getpid()) + "-" +
                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
         core_ = std::make_unique<TVEMOHostCore>(
             TVEMOHostCore::TOptions{profile_, VEMO_TEST_LANG_DIR, "en"});
