@@ -1,6 +1,7 @@
 // Writes the pictures of the task editor and the two settings dialogs shown in the README, each
 // in a light palette beside a dark one: dialog_screenshots OUTPUT_FOLDER (offscreen, English).
 #include "DialogsHost.h"
+#include "Screenshots.h"
 
 #include "core/Scheduler.h"
 #include "dialogs/TaskEditorDialog.h"
@@ -46,44 +47,6 @@ private:
     std::function<void(QDialog&)> prepare_;
 };
 
-// The light picture beside the dark one.
-bool SaveSideBySide(const QImage& light, const QImage& dark, const QString& file) {
-    constexpr int kGap = 16;
-    QImage both(light.width() + kGap + dark.width(), std::max(light.height(), dark.height()),
-                QImage::Format_ARGB32_Premultiplied);
-    both.fill(Qt::transparent);
-    QPainter painter(&both);
-    painter.drawImage(0, 0, light);
-    painter.drawImage(light.width() + kGap, 0, dark);
-    painter.end();
-    return both.save(file);
-}
-
-QPalette DarkPalette() {
-    QPalette p;
-    const QColor window(45, 45, 48), base(30, 30, 32), text(225, 225, 225), dim(120, 120, 120);
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        p.setColor(group, QPalette::Window, window);
-        p.setColor(group, QPalette::WindowText, text);
-        p.setColor(group, QPalette::Base, base);
-        p.setColor(group, QPalette::AlternateBase, window);
-        p.setColor(group, QPalette::Text, text);
-        p.setColor(group, QPalette::Button, window);
-        p.setColor(group, QPalette::ButtonText, text);
-        p.setColor(group, QPalette::Highlight, QColor(38, 79, 120));
-        p.setColor(group, QPalette::HighlightedText, Qt::white);
-        p.setColor(group, QPalette::ToolTipBase, window);
-        p.setColor(group, QPalette::ToolTipText, text);
-        p.setColor(group, QPalette::PlaceholderText, dim);
-    }
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, dim);
-    p.setColor(QPalette::Disabled, QPalette::Window, window);
-    p.setColor(QPalette::Disabled, QPalette::Base, window);
-    p.setColor(QPalette::Disabled, QPalette::Button, window);
-    return p;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -117,7 +80,7 @@ int main(int argc, char** argv) {
         TCamera camera;
         QWidget owner;
         for (const bool dark : {false, true}) {
-            QApplication::setPalette(dark ? DarkPalette()
+            QApplication::setPalette(dark ? dialogstest::DarkPalette()
                                           : QApplication::style()->standardPalette());
             camera.Shoot([](QDialog& d) { TBRXDialogControls::SetValue(d, "tlActions", "0"); });
             TVEMOSchedulerTaskEditorDialog::Execute(&owner, task);
@@ -132,7 +95,7 @@ int main(int argc, char** argv) {
             status = 1;
         for (size_t i = 0; i < 3 && status == 0; ++i) {
             const QString file = QString::fromLocal8Bit(argv[1]) + '/' + names[i] + ".png";
-            if (!SaveSideBySide(camera.pictures[i], camera.pictures[i + 3], file)) {
+            if (!dialogstest::SaveGrid({{camera.pictures[i], camera.pictures[i + 3]}}, file)) {
                 std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
                 status = 1;
             }
