@@ -5,6 +5,7 @@
 #include "DialogsFixture.h"
 
 #include "host/VEMOScheduler.h"
+#include "runtime/base/Random.h"
 #include "views/SchedulerView.h"
 #include "views/TasksDialog.h"
 
@@ -122,8 +123,12 @@ TEST_F(TasksDialogTest, AddThenCancelAddsNothing) {
     EXPECT_EQ(Cards(), (std::vector<std::string>{"Alarm", "Past", "Later"}));
 }
 
-TEST_F(TasksDialogTest, AddThenOkAddsOneEnabledFocusedTaskWithAFreshId) {
+TEST_F(TasksDialogTest, AddThenOkAddsOneEnabledFocusedTaskWithTheTemporaryTasksId) {
     Dialog& d = Open();
+    // The first id drawn after the seed is the temporary task's.
+    BRXSeedRandom(7);
+    const std::string temporaryId = TSchedulerTask(nullptr).ID();
+    BRXSeedRandom(7);
     Editor(
         [](QDialog& e) {
             Set(e, "edName", "Tea");
@@ -137,7 +142,7 @@ TEST_F(TasksDialogTest, AddThenOkAddsOneEnabledFocusedTaskWithAFreshId) {
     EXPECT_TRUE(tea->Enabled());
     EXPECT_EQ(View().FocusedTask(), tea);
     EXPECT_EQ(Cards(), (std::vector<std::string>{"Tea", "Alarm", "Past", "Later"}));
-    EXPECT_EQ(tea->ID().size(), 38u);
+    EXPECT_EQ(tea->ID(), temporaryId);
     EXPECT_EQ(counter_.changes, 1) << "added and enabled under one change";
 }
 
