@@ -285,6 +285,9 @@ void TVEMOSchedulerPlugin::SwitchView() {
         dialog_ = nullptr;
     }
     scheduler_->SetMode(!scheduler_->Mode());
+    // The mode change signals nothing by itself; the task file must not keep the tasks just
+    // deleted (a crash would bring them back), so it is written now.
+    scheduler_->Changed();
     ShowDialog();
 }
 

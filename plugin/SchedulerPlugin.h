@@ -74,8 +74,8 @@ private:
     void LoadTasks();
     void SaveTasks();
     void SendNearestTask(const TVEMONearestTask& nearest);
-    // A dialog asked to switch: it is released, the mode flips (deleting every task), and the
-    // other view opens.
+    // A dialog asked to switch: it is released, the mode flips (deleting every task) and the
+    // task file is written, and the other view opens.
     void SwitchView();
     // The user closed `form` (which frees itself).
     void DialogClosed(TVEMOSchedulerTasksForm& form);

@@ -113,6 +113,9 @@ TEST_F(PluginDialogs, TheSwitchFlipsTheModeDeletesTheTasksAndOpensTheOtherView) 
     answers_.answer = QMessageBox::Yes;
     Click(*advanced, "btnSimpleView");
     EXPECT_TRUE(plugin.Scheduler()->Mode());
+    // Written at once: the deleted tasks do not wait in the file for the next change.
+    EXPECT_NE(ReadTaskFile().find("<scheduler mode=\"true\""), std::string::npos);
+    EXPECT_EQ(ReadTaskFile().find("Alarm"), std::string::npos);
     auto* simple = qobject_cast<TVEMOSchedulerSimpleTasksDialog*>(plugin.Dialog());
     ASSERT_NE(simple, nullptr);
     EXPECT_TRUE(simple->isVisible());
