@@ -141,7 +141,8 @@ public:
             wait, [&] { return dialog.isVisible(); }, "the dialog " + DialogName(dialog));
     }
     QMessageBox::StandardButton MessageBox(const TBRXMessageBoxRequest& request) override {
-        session_.Write("question " + Quoted(request.title) + ": " + Quoted(request.text) + " (" +
+        session_.Write("question " + Quoted(request.title) + ": " +
+                       session_.Relative(Quoted(request.text)) + " (" +
                        ButtonWords(request.buttons) + ")");
         TWait wait;
         wait.question = &request;

@@ -19,7 +19,7 @@ constexpr int kEditKey = Qt::Key_F2;
 constexpr int kDeleteKey = Qt::Key_Delete;
 
 // A menu item that runs `command`, enabled with it. Its caption comes from the section under
-// its own name; the command's key is shown (ShowKey), not bound a second time.
+// its own name, with the key that runs the command shown beside it (ShowKey).
 QAction* AddMenuItem(QMenu& menu, const char* name, QAction& command) {
     QAction* item = menu.addAction(command.icon(), command.text());
     item->setObjectName(QString::fromLatin1(name));
