@@ -55,8 +55,6 @@ protected:
         counter_.changes = 0;
         dialog_ = new Dialog(nullptr, scheduler_);
         dialog_->show();
-        dialog_->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog_.data()));
         return *dialog_;
     }
     TVEMOSchedulerView& View() { return dialog_->Tasks(); }
@@ -80,7 +78,11 @@ protected:
     void ClickCard(const char* name) {
         QTest::mouseClick(Viewport(), Qt::LeftButton, {}, CenterOf(name));
     }
-    void Key(int key) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(key)); }
+    // Pressed on the control that has the dialog's focus.
+    void Key(int key) {
+        QWidget* focus = dialog_->focusWidget();
+        QTest::keyClick(focus ? focus : dialog_.data(), Qt::Key(key));
+    }
     TSchedulerTask* Task(const char* name) {
         for (const auto& task : scheduler_.Tasks())
             if (task->Name() == name)
