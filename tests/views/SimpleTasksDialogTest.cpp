@@ -410,6 +410,10 @@ TEST_F(SimpleTasksDialogTest, StatusTellsWhetherAnAppliedTimeRunsTodayOrTomorrow
     EXPECT_EQ(Status(), "Applied now, it runs today at 06:59:59.");
     clock_->AdvanceBy(1000); // the tick refreshes the line at the exact present second
     EXPECT_EQ(Status(), "Applied now, it runs tomorrow at 06:59:59.");
+    clock_->AdvanceBy(2000);
+    Click(d, "btnShutdownAtGivenTime"); // now, 07:00:01
+    EXPECT_EQ(TimeOf("teShutdownAtGivenTime"), QTime(7, 0, 1));
+    EXPECT_EQ(Status(), "Applied now, it runs tomorrow at 07:00:01.");
 }
 
 TEST_F(SimpleTasksDialogTest, AnElapsedAlarmAppliedAgainCountsFromTheSecondApply) {
