@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -143,6 +144,13 @@ void TSchedulerChangeVolumeAction::Tick(TDateTime now) {
         return;
     started_ = true;
     TSchedulerVolumeController::StartFade(remaining, volumeInitial_, volume_);
+}
+
+TDateTime TSchedulerChangeVolumeAction::TickQuietUntil(TDateTime moment) const {
+    if (!before_ || started_ || !std::isfinite(moment))
+        return std::numeric_limits<TDateTime>::infinity();
+    // Tick rounds both times to whole seconds.
+    return moment - TBRXDateUtils::SecondsToTime(int64_t{time_} + 1);
 }
 
 std::string TSchedulerChangeVolumeAction::ToString() const {

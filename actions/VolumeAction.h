@@ -73,6 +73,9 @@ public:
     // or less away, lasting exactly the seconds that remain.
     void Tick(TDateTime now) override;
     bool UsesTick() const override { return true; }
+    // With Before and not yet started: a second before the fade could start; for ever
+    // otherwise.
+    TDateTime TickQuietUntil(TDateTime moment) const override;
     // A new run may start its change again.
     void Scheduled() override { started_ = false; }
     // The name, " - ", the volume rounded (halves to even) with "%", and with a fade " / ",

@@ -28,7 +28,7 @@ public:
         for (const auto& [name, baseline] : pairs_) {
             const auto measured = times_.find(name), base = times_.find(baseline);
             if (measured != times_.end() && base != times_.end() && base->second > 0)
-                std::printf("%s / %s (baseline): %.2f\n", name.c_str(), baseline.c_str(),
+                std::printf("%s / %s (baseline): %.3g\n", name.c_str(), baseline.c_str(),
                             measured->second / base->second);
         }
     }

@@ -165,6 +165,22 @@ bool TSchedulerTasks::EarliestMoment(TDateTime& moment) const {
     return true;
 }
 
+TDateTime TSchedulerTasks::QuietUntil() const {
+    // A running task does not look at its moment; it ends with an event, not with time.
+    TDateTime until = std::numeric_limits<TDateTime>::infinity();
+    for (const auto& [key, task] : moments_)
+        if (key.first == std::numeric_limits<int64_t>::max()) {
+            break;
+        } else if (!task->IsRunning()) {
+            until = TBRXDateUtils::MillisecondsToDateTime(key.first);
+            break;
+        }
+    for (const auto& [order, task] : ticking_)
+        if (!task->IsRunning())
+            until = std::min(until, task->actions_.TickQuietUntil(task->workData_.Time()));
+    return until;
+}
+
 void TSchedulerTasks::ForEach(void (TSchedulerTask::*notify)()) {
     for (size_t i = 0; i < Count(); ++i)
         (Items(i)->*notify)();
@@ -232,6 +248,16 @@ void TSchedulerTasks::DataSave(TBRXXMLNode node) const {
 // --- TScheduler -----------------------------------------------------------------------------
 
 TScheduler::TScheduler() : tasks_(this), timer_(1000, [this] { DoOnTime(Now()); }) {
+    timer_.SetQuietUntil([this]() -> int64_t {
+        const TDateTime now = Now();
+        const TDateTime until = QuietUntil(now);
+        if (!(until > now))
+            return std::numeric_limits<int64_t>::min();
+        if (std::isinf(until))
+            return std::numeric_limits<int64_t>::max();
+        constexpr int64_t kRoundingMs = 1000;
+        return TBRXDateUtils::LocalDateTimeToUnixMs(until) - kRoundingMs;
+    });
     timer_.SetEnabled(true);
 }
 
@@ -245,6 +271,14 @@ void TScheduler::DoOnTime(TDateTime now) {
     TBRXUpdateScope update(*this);
     tasks_.CheckTime(now);
     listeners_.Enumerate([now](ISchedulerListener* listener) { listener->NotifyTime(now); });
+}
+
+TDateTime TScheduler::QuietUntil(TDateTime now) {
+    TDateTime until = tasks_.QuietUntil();
+    listeners_.Enumerate([now, &until](ISchedulerListener* listener) {
+        until = std::min(until, listener->QuietUntil(now));
+    });
+    return std::max(until, now);
 }
 
 void TScheduler::DoChanged(TBRXChanges changes) {

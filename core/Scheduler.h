@@ -26,6 +26,10 @@ public:
     virtual void NotifyChanged() = 0;
     // A tick was processed; `now` is its local time.
     virtual void NotifyTime(TDateTime now) = 0;
+    // The local time before which NotifyTime changes nothing that the next NotifyTime does
+    // not set again, and writes, sends and shows nothing new (see TScheduler::QuietUntil).
+    // The base knows of nothing: every tick counts.
+    virtual TDateTime QuietUntil(TDateTime now) { return now; }
 
 protected:
     ~ISchedulerListener() = default;
@@ -72,6 +76,10 @@ public:
     void CheckTime(TDateTime now);
     // The earliest moment an enabled task waits for, into `moment`; false when none waits.
     bool EarliestMoment(TDateTime& moment) const;
+    // The local time before which CheckTime does nothing: the earliest moment that a task
+    // not running waits for, or earlier where its actions' tick acts before that moment.
+    // Infinity when nothing waits.
+    TDateTime QuietUntil() const;
 
     // Each calls the task operation of the same name on every task in list order.
     void NotifyTrackFinished();
@@ -201,6 +209,11 @@ public:
         static_cast<void>(task);
         static_cast<void>(node);
     }
+    // The local time before which a tick changes nothing that the next tick does not set
+    // again: no task is due, no action's tick acts and no listener's report changes. The
+    // tick's timer promises it, a second earlier for the rounding of local times, so that a
+    // virtual clock may leap over the ticks before it. `now` when the next tick may act.
+    TDateTime QuietUntil(TDateTime now);
 
     // Due when `moment` is `now` to the millisecond or at most 5 seconds before it; not yet
     // when it is later (or either is not a number); missed otherwise. A moment that looks

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -79,6 +80,11 @@ std::unique_ptr<TSchedulerAction> TSchedulerAction::Clone() const {
     return copy;
 }
 
+TDateTime TSchedulerAction::TickQuietUntil(TDateTime) const {
+    constexpr TDateTime kForever = std::numeric_limits<TDateTime>::infinity();
+    return UsesTick() ? -kForever : kForever;
+}
+
 ESchedulerActionIsUncompatible::ESchedulerActionIsUncompatible(const std::string& className)
     : EBRXError("The " + className + " action is incompatible with other actions in the list"),
       className_(className) {}
@@ -140,6 +146,13 @@ bool TSchedulerActions::UsesTick() const {
         if (action->UsesTick())
             return true;
     return false;
+}
+
+TDateTime TSchedulerActions::TickQuietUntil(TDateTime moment) const {
+    TDateTime until = std::numeric_limits<TDateTime>::infinity();
+    for (const auto& action : *this)
+        until = std::min(until, action->TickQuietUntil(moment));
+    return until;
 }
 
 void TSchedulerActions::Scheduled() {

@@ -99,6 +99,10 @@ public:
     virtual void Tick(TDateTime now) { static_cast<void>(now); }
     // Whether Tick does anything: the tick passes by the tasks without such an action.
     virtual bool UsesTick() const { return false; }
+    // The local time before which Tick does nothing while the task waits for `moment`, so
+    // that those ticks may be left out. The base answers never for an action that uses the
+    // tick and for ever for one that does not.
+    virtual TDateTime TickQuietUntil(TDateTime moment) const;
     // The task has been armed (enabled, or re-armed after a run).
     virtual void Scheduled() {}
     // The task is disabled or freed while this action reports running.
@@ -162,6 +166,8 @@ public:
     void LastTrackStarted();
     void Tick(TDateTime now);
     bool UsesTick() const;
+    // The earliest TickQuietUntil of the actions.
+    TDateTime TickQuietUntil(TDateTime moment) const;
     void Scheduled();
     // Cancels, in list order, only the actions that report running.
     void Cancel();

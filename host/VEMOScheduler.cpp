@@ -5,7 +5,9 @@
 #include "host/ApiWrappers.h"
 #include "host/api/apiPlayer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -114,6 +116,56 @@ TVEMONearestTask TVEMOScheduler::FindNearestTask(TDateTime now) {
         result.seconds == 0)
         result.counting = work.Counter();
     return result;
+}
+
+TDateTime TVEMOScheduler::NearestTaskSteadyUntil(TDateTime now, const TSchedulerTask* task,
+                                                 int32_t counting) {
+    constexpr TDateTime kForever = std::numeric_limits<TDateTime>::infinity();
+    const TVEMONearestTask nearest = FindNearestTask(now);
+    if (nearest.task != task || nearest.counting != counting)
+        return now;
+    // A running task stays the nearest until its run ends, which an event brings.
+    for (const auto& each : Tasks())
+        if (each->IsRunning())
+            return kForever;
+    // The distances that time shortens are those of moments to come, all at the same pace, so
+    // only the earliest moment can overtake: when it comes nearer than the nearest distance
+    // that does not change (of a paused track) and nearer than the farthest reported.
+    TDateTime earliest = kForever;
+    TDateTime steadyDistance = kFarthestReported;
+    bool triedRemaining = false;
+    for (const auto& each : Tasks()) {
+        if (!each->Enabled())
+            continue;
+        const TSchedulerTaskWorkData& work = each->WorkData();
+        if (work.Kind() == TSchedulerEventKind::OnTime && std::isfinite(work.Time())) {
+            if (!(work.Time() > now))
+                return now; // a moment passed: its distance grows
+            earliest = std::min(earliest, work.Time());
+        } else if (work.Kind() == TSchedulerEventKind::OnEndOfTrack && work.Counter() == 1 &&
+                   !triedRemaining) {
+            triedRemaining = true;
+            TDateTime remaining = 0;
+            if (RemainingTrackTime(remaining)) {
+                if (TrackTimeRuns())
+                    return now;
+                steadyDistance = std::min(steadyDistance, remaining);
+            }
+        }
+    }
+    if (earliest == kForever)
+        return kForever;
+    const TDateTime overtakes = earliest - steadyDistance;
+    if (now < overtakes)
+        return overtakes;
+    // Local time set back (when daylight saving ends) may take the moment out of reach again:
+    // the day after it came within reach is stepped through.
+    return now < overtakes + 1 ? now : kForever;
+}
+
+bool TVEMOScheduler::TrackTimeRuns() {
+    TComPtr<IVEMOServicePlayer> player;
+    return QueryService(player) && player->GetState() == VEMO_PLAYER_STATE_PLAYING;
 }
 
 std::string TVEMONearestTask::Name() const {

@@ -42,11 +42,18 @@ public:
     // The running task (distance 0), else the enabled task due soonest (ties keep the earlier
     // one; nothing beyond 65535 days counts), else the first enabled task with 0, else none.
     TVEMONearestTask FindNearestTask(TDateTime now);
+    // The local time before which FindNearestTask keeps answering the task `task` with the
+    // count `counting` (only its seconds change), or `now` when it may answer another at the
+    // next tick.
+    TDateTime NearestTaskSteadyUntil(TDateTime now, const TSchedulerTask* task, int32_t counting);
 
     // "mode" on the root ("true" when missing), then the tasks.
     void DataLoad(TBRXXMLNode node) override;
     void DataSave(TBRXXMLNode node) const override;
 
 private:
+    // The current track plays on, so its time left runs.
+    bool TrackTimeRuns();
+
     bool mode_ = false;
 };

@@ -13,6 +13,9 @@ struct TVEMOHeadlessOptions {
     std::string language = "en";
     std::filesystem::path pluginFolder;
     std::filesystem::path languageFolder;
+    // Whether `advance` leaps over the quiet ticks (see THeadlessSession::AdvanceToTick);
+    // false steps through every timer's firing, which logs the same, only slower.
+    bool leap = true;
 };
 
 // Exit statuses of RunHeadless.

@@ -169,7 +169,10 @@ void THeadlessSession::AfterStep() {
 void THeadlessSession::AdvanceToTick(int64_t target) {
     // One step per moment at which timers fall due, so that what they do (a file written,
     // a task posted) is seen at its own time.
-    for (int64_t due; (due = clock_.NextDueTick()) >= 0 && due <= target;) {
+    const auto next = [this, target] {
+        return options_.leap ? clock_.Leap(target) : clock_.NextDueTick();
+    };
+    for (int64_t due; (due = next()) >= 0 && due <= target;) {
         clock_.AdvanceBy(due - clock_.TickCountMs());
         AfterStep();
     }

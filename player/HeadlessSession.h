@@ -54,7 +54,9 @@ public:
     // user-interface thread run, and the profile's files written since the last step are
     // logged, each once.
     void AfterStep();
-    // Moves the clock to the tick `target`, one step per moment at which timers fall due.
+    // Moves the clock to the tick `target`, one step per moment at which timers fall due,
+    // leaving out the firings that promise to be quiet but the last of them
+    // (TBRXVirtualClock::Leap), so that a day without a task takes one step.
     void AdvanceToTick(int64_t target);
 
     // A file of the profile named by a plain name (no folder, not "." nor ".."); raises

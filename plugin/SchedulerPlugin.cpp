@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <utility>
 
+#include <limits>
+
 namespace {
 
 constexpr const char16_t* kPluginName = u"Scheduler";
@@ -315,11 +317,22 @@ void TVEMOSchedulerPlugin::NotifyTime(TDateTime now) {
         SendNearestTask(scheduler_->FindNearestTask(now));
 }
 
+TDateTime TVEMOSchedulerPlugin::QuietUntil(TDateTime now) {
+    if (!scheduler_ || !dispatcher_ || nearestTaskMessage_ == 0)
+        return std::numeric_limits<TDateTime>::infinity();
+    // The host logs the reported task when it changes and holds the seconds of the last
+    // report; the first report after a change of the tasks may name another task.
+    if (!reportedName_.sent)
+        return now;
+    return scheduler_->NearestTaskSteadyUntil(now, reportedName_.task, reportedName_.counting);
+}
+
 void TVEMOSchedulerPlugin::SendNearestTask(const TVEMONearestTask& nearest) {
     if (!dispatcher_ || nearestTaskMessage_ == 0)
         return;
     if (nearest.task != reportedName_.task || nearest.counting != reportedName_.counting)
         reportedName_ = {nearest.task, nearest.counting, Utf8ToUtf16(nearest.Name())};
+    reportedName_.sent = true;
     NearestTaskInfo info{};
     info.size = sizeof(NearestTaskInfo);
     info.name = nearest.task ? reportedName_.text.c_str() : nullptr;

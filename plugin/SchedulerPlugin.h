@@ -52,9 +52,10 @@ public:
     TVEMOSchedulerTasksForm* Dialog() const { return dialog_.data(); }
 
     // ISchedulerListener: every change rewrites the task file, every tick reports the
-    // nearest task.
+    // nearest task; the ticks are quiet while the reported task stays the same.
     void NotifyChanged() override;
     void NotifyTime(TDateTime now) override;
+    TDateTime QuietUntil(TDateTime now) override;
 
     // Present between Initialize and Finalize.
     TVEMOScheduler* Scheduler() const { return scheduler_.get(); }
@@ -95,6 +96,7 @@ private:
         const TSchedulerTask* task = nullptr;
         int32_t counting = 0;
         std::u16string text;
+        bool sent = false; // reported since the last change
     } reportedName_;
     bool installedLocalization_ = false;
     bool hooked_ = false;

@@ -2,20 +2,22 @@
 // its nearest-task report to the host) with a task whose name is 50 MB long, against the same
 // tick with a name of 1,000 characters (the baseline), so a tick does not slow with the
 // length of a name; the ratio is printed. A 10-character name shows the cost of showing
-// the first thousand characters. Opening an M3U playlist of a million entries as a playlist
-// of the host, against reading the same file into memory (the baseline).
+// the first thousand characters. A day of `advance` with no task due, which leaps over the
+// quiet ticks, against the same day stepped through its 86,400 ticks (the baseline) and
+// against one tick. Opening an M3U playlist of a million entries as a playlist of the host,
+// against reading the same file into memory (the baseline).
 #include "player/HeadlessSession.h"
 #include "player/HostCore.h"
 #include "player/PlaylistFiles.h"
 
 #include "runtime/base/VirtualClock.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <unistd.h>
 
@@ -23,19 +25,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A profile whose task file holds one task, due in a day, named `name`.
+// A profile whose task file holds one task named `name`, due at the local time `due`.
 class TBenchProfile {
 public:
-    explicit TBenchProfile(const std::string& name) {
+    explicit TBenchProfile(const std::string& name,
+                           const std::string& due = "2026-12-23T07:00:00.000") {
         folder_ = fs::temp_directory_path() / ("vemo-bench-headless-" + std::to_string(getpid()) +
                                                "-" + std::to_string(name.size()));
         fs::create_directories(folder_);
         std::ofstream(folder_ / "vemo_scheduler.xml")
             << "<?xml version=\"1.0\"?>\n<scheduler mode=\"false\"><tasks>"
                "<task id=\"t\" name=\""
-            << name
-            << "\" enabled=\"true\"><event type=\"0\" value=\"2026-12-23T07:00:00.000\"/>"
-               "<actions><action class=\"TSchedulerPausePlaybackAction\"/></actions></task>"
+            << name << "\" enabled=\"true\"><event type=\"0\" value=\"" << due
+            << "\"/><actions><action class=\"TSchedulerPausePlaybackAction\"/></actions></task>"
                "</tasks></scheduler>\n";
     }
     ~TBenchProfile() { fs::remove_all(folder_); }
@@ -45,23 +47,32 @@ private:
     fs::path folder_;
 };
 
-void Ticks(benchmark::State& state, size_t nameLength) {
+// Advances by `stepMs` per iteration, from a day before the task of the profile is due; a
+// task due in a hundred years leaves every step quiet.
+void Advances(benchmark::State& state, const TBenchProfile& profile, int64_t stepMs,
+              bool leap = true) {
     setenv("TZ", "UTC", 1);
     tzset();
-    TBenchProfile profile(std::string(nameLength, 'N'));
     TVEMOHeadlessOptions options;
     options.profile = profile.Folder();
     options.pluginFolder = VEMO_BENCH_PLUGIN_DIR;
     options.languageFolder = VEMO_BENCH_LANG_DIR;
+    options.leap = leap;
     std::ostringstream log, errors;
     THeadlessSession session(options, fs::current_path(), log, errors);
     session.Clock().SetLocalTime(TBRXDateUtils::EncodeDateTime({2026, 12, 22, 7, 0, 0, 0}));
     session.Load();
     // The first report converts the name once; the steady state is what a long run costs.
     session.AdvanceToTick(session.Clock().TickCountMs() + 1000);
-    for (auto _ : state)
-        session.AdvanceToTick(session.Clock().TickCountMs() + 1000);
+    for (auto _ : state) {
+        session.AdvanceToTick(session.Clock().TickCountMs() + stepMs);
+        log.str({});
+    }
     session.Unload();
+}
+
+void Ticks(benchmark::State& state, size_t nameLength) {
+    Advances(state, TBenchProfile(std::string(nameLength, 'N')), 1000);
 }
 
 void BM_TickShortName(benchmark::State& state) {
@@ -78,6 +89,24 @@ void BM_TickName50MB(benchmark::State& state) {
     Ticks(state, size_t{50} << 20);
 }
 BENCHMARK(BM_TickName50MB)->Unit(benchmark::kMicrosecond);
+
+constexpr int64_t kDayMs = 86'400'000;
+const char* const kInACentury = "2126-12-23T07:00:00.000";
+
+void BM_AdvanceQuietDay(benchmark::State& state) {
+    Advances(state, TBenchProfile("Far", kInACentury), kDayMs);
+}
+BENCHMARK(BM_AdvanceQuietDay)->Unit(benchmark::kMicrosecond);
+
+void BM_AdvanceQuietDayStepped(benchmark::State& state) {
+    Advances(state, TBenchProfile("Far", kInACentury), kDayMs, false);
+}
+BENCHMARK(BM_AdvanceQuietDayStepped)->Unit(benchmark::kMicrosecond);
+
+void BM_AdvanceQuietSecond(benchmark::State& state) {
+    Advances(state, TBenchProfile("Far", kInACentury), 1000);
+}
+BENCHMARK(BM_AdvanceQuietSecond)->Unit(benchmark::kMicrosecond);
 
 // An M3U file of a million entries whose files do not exist.
 class TMillionEntries {
@@ -122,31 +151,12 @@ void BM_OpenMillionEntryPlaylist(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenMillionEntryPlaylist)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration, to print the ratios after the run.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ratio = [&](const char* name, const char* baseline) {
-        if (reporter.times.count(name) && reporter.times.count(baseline))
-            std::printf("%s / %s (baseline): %.2f\n", name, baseline,
-                        reporter.times[name] / reporter.times[baseline]);
-    };
-    ratio("BM_TickName50MB", "BM_TickName1000");
-    ratio("BM_OpenMillionEntryPlaylist", "BM_ReadMillionEntryFile");
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_TickName50MB", "BM_TickName1000"},
+                                    {"BM_AdvanceQuietDay", "BM_AdvanceQuietDayStepped"},
+                                    {"BM_AdvanceQuietDay", "BM_AdvanceQuietSecond"},
+                                    {"BM_OpenMillionEntryPlaylist", "BM_ReadMillionEntryFile"}});
 }

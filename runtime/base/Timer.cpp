@@ -6,6 +6,7 @@
 #include "WakeUpTimer.h"
 
 #include <chrono>
+#include <limits>
 #include <unordered_set>
 
 namespace {
@@ -102,4 +103,15 @@ void TBRXTimer::Fire() {
         return;
     }
     destroyed_ = outer;
+}
+
+int64_t TBRXTimer::QuietUntilUtcMs() const {
+    if (!quietUntil_)
+        return std::numeric_limits<int64_t>::min();
+    try {
+        return quietUntil_();
+    } catch (...) {
+        ReportUnhandledException("timer quiet answer");
+        return std::numeric_limits<int64_t>::min();
+    }
 }

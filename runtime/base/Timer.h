@@ -68,9 +68,22 @@ public:
     // Called by the backend when the period elapsed. The handler may stop or destroy the timer.
     void Fire();
 
+    // The owner's promise that lets a backend leap over time (TBRXVirtualClock::Leap): the
+    // answer is a UTC moment such that every firing before it changes nothing that the
+    // timer's next firing does not set again, and writes, posts, shows and logs nothing. Of
+    // such firings a leap keeps only the last. Asked only while no handler runs; without a
+    // promise every firing counts.
+    void SetQuietUntil(std::function<int64_t()> quietUntilUtcMs) {
+        quietUntil_ = std::move(quietUntilUtcMs);
+    }
+    bool PromisesQuiet() const { return static_cast<bool>(quietUntil_); }
+    // The promised moment; INT64_MIN without a promise.
+    int64_t QuietUntilUtcMs() const;
+
 private:
     int64_t interval_ = 1000;
     bool enabled_ = false;
     bool* destroyed_ = nullptr; // set while Fire runs, so it notices its own destruction
     std::function<void()> onTimer_;
+    std::function<int64_t()> quietUntil_;
 };

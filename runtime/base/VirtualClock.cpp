@@ -3,6 +3,10 @@
 
 #include "Notices.h"
 
+#include <algorithm>
+#include <limits>
+#include <tuple>
+
 class TBRXVirtualClock::TDevice final : public TBRXWakeUpDevice {
 public:
     explicit TDevice(TBRXVirtualClock& clock) : clock_(clock) {}
@@ -88,6 +92,58 @@ void TBRXVirtualClock::AdvanceToUtc(int64_t utcMs) {
 
 int64_t TBRXVirtualClock::NextDueTick() const {
     return queue_.empty() ? -1 : queue_.begin()->first.first;
+}
+
+int64_t TBRXVirtualClock::Leap(int64_t throughTick) {
+    constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+    // The horizon: the first tick at which a firing may act.
+    int64_t horizon = throughTick < kNever ? throughTick + 1 : kNever;
+    promising_.clear();
+    for (const auto& [key, timer] : queue_) {
+        if (key.first >= horizon)
+            break;
+        if (!timer->PromisesQuiet()) {
+            horizon = key.first;
+            break;
+        }
+        promising_.push_back({key, timer, armed_[timer].interval});
+    }
+    const auto firesTwice = [&horizon](const Promising& p) {
+        return p.key.first < horizon && horizon - p.key.first > p.interval;
+    };
+    // Most steps have nothing to leave out; the promises are asked only when one has.
+    if (std::none_of(promising_.begin(), promising_.end(), firesTwice))
+        return NextDueTick();
+    const int64_t offset = utcMs_ - tickMs_;
+    for (const Promising& p : promising_) {
+        if (p.key.first >= horizon)
+            continue;
+        const int64_t quietUtc = p.timer->QuietUntilUtcMs();
+        constexpr int64_t kLongAgo = std::numeric_limits<int64_t>::min();
+        if (offset > 0 && quietUtc < kLongAgo + offset)
+            horizon = kLongAgo; // quiet until long ago: nothing is quiet
+        else if (offset > 0 || quietUtc <= kNever + offset)
+            horizon = std::min(horizon, quietUtc - offset);
+    }
+    moves_.clear();
+    for (const Promising& p : promising_)
+        if (firesTwice(p)) {
+            const int64_t last =
+                p.key.first + (horizon - 1 - p.key.first) / p.interval * p.interval;
+            moves_.push_back({last, last - p.interval, p.key, p.timer});
+        }
+    // Stepping re-arms a timer as it fires: of timers due together, the one that fired
+    // earlier before fires first, and the moved ones fired during the leap, after the others.
+    std::sort(moves_.begin(), moves_.end(), [](const Move& a, const Move& b) {
+        return std::tie(a.due, a.previous, a.from) < std::tie(b.due, b.previous, b.from);
+    });
+    for (const Move& move : moves_) {
+        queue_.erase(move.from);
+        const Key key{move.due, sequence_++};
+        queue_.emplace(key, move.timer);
+        armed_[move.timer].key = key;
+    }
+    return NextDueTick();
 }
 
 void TBRXVirtualClock::RecordWakeUp(bool armed, int64_t utcMs) {

@@ -43,6 +43,13 @@ public:
     void AdvanceToUtc(int64_t utcMs);
     // Tick time of the earliest armed timer, or -1 when none is armed.
     int64_t NextDueTick() const;
+    // Leaves out the firings that stepping through them could not tell from their last one,
+    // and answers NextDueTick(). Up to the tick `throughTick`, and before the first firing
+    // that may act (of a timer without a quiet promise, see TBRXTimer::SetQuietUntil, or of
+    // a timer at or after the moment it promised), every promising timer keeps only its last
+    // firing. No time passes: each timer keeps its phase, and timers falling due together
+    // fire in the order that stepping gives them.
+    int64_t Leap(int64_t throughTick);
 
     const std::vector<WakeUpRecord>& WakeUpRecords() const { return wakeUps_; }
     void ClearWakeUpRecords() { wakeUps_.clear(); }
@@ -66,11 +73,26 @@ private:
         Key key;
         int64_t interval;
     };
+    // A timer that promises quiet and is due before a leap's horizon.
+    struct Promising {
+        Key key;
+        TBRXTimer* timer;
+        int64_t interval;
+    };
+    // A timer that a leap moves to its last firing before the horizon.
+    struct Move {
+        int64_t due;      // that firing
+        int64_t previous; // the firing before it, which orders timers falling due together
+        Key from;
+        TBRXTimer* timer;
+    };
     int64_t utcMs_;
     int64_t tickMs_ = 0;
     uint64_t sequence_ = 0;
     std::map<Key, TBRXTimer*> queue_;
     std::unordered_map<TBRXTimer*, Armed> armed_;
+    std::vector<Promising> promising_; // kept between leaps for their room
+    std::vector<Move> moves_;
     std::vector<WakeUpRecord> wakeUps_;
     std::function<void(const WakeUpRecord&)> wakeUpObserver_;
     std::string wakeUpRefusal_;

@@ -5,6 +5,7 @@
 #include "runtime/base/Notices.h"
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -164,6 +165,62 @@ TEST_F(SchedulerTest, ARunMayFreeTasksTheTickHasNotReachedYet) {
     AdvanceSeconds(1);
     EXPECT_EQ(scheduler.runs, (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(scheduler.Tasks().Count(), 2u);
+}
+
+// The tick promises quiet until the first moment at which it may act: a task's moment, an
+// action's tick that acts before its moment, a listener's report. A virtual clock leaping on
+// that promise still runs the task at its moment, also across a daylight-saving change.
+class QuietTickTest : public SchedulerTest {
+protected:
+    const char* TimeZone() const override { return kBerlin; }
+};
+
+TEST_F(QuietTickTest, TheTickIsQuietUntilATaskOrAListenerMayAct) {
+    struct TRunTimes : TTestScheduler {
+        void DoTaskRun(TSchedulerTask& task) override {
+            runs.push_back(task.Name() + "@" + Iso(Now()));
+        }
+        std::vector<std::string> runs;
+    } scheduler;
+    struct TQuietListener : TCountingListener {
+        TDateTime until = std::numeric_limits<TDateTime>::infinity();
+        TDateTime QuietUntil(TDateTime) override { return until; }
+    } listener;
+    scheduler.Listeners().Add(&listener);
+    SetNow(At(2026, 3, 29, 1, 0)); // the clock goes from 02:00 to 03:00
+    const auto quiet = [&] {
+        return Iso(scheduler.QuietUntil(Now()));
+    };
+    const auto add = [&](const char* name, TDateTime moment, const TSchedulerActionClass& type) {
+        TSchedulerTask* task = scheduler.Tasks().Add();
+        task->SetName(name);
+        task->Actions().Add(type);
+        task->Event().SetDateTime(moment);
+        task->SetEnabled(true);
+        return task;
+    };
+    EXPECT_TRUE(std::isinf(scheduler.QuietUntil(Now())));
+    add("later", At(2026, 3, 29, 5, 0), TSchedulerFreeAction::Class);
+    add("first", At(2026, 3, 29, 3, 30), TSchedulerFreeAction::Class);
+    EXPECT_EQ(quiet(), "2026-03-29T03:30:00");
+    listener.until = At(2026, 3, 29, 2, 0);
+    EXPECT_EQ(quiet(), "2026-03-29T02:00:00");
+    listener.until = std::numeric_limits<TDateTime>::infinity();
+    // An action that uses the tick and promises nothing: every tick counts, unless its task
+    // runs, which ends with an event.
+    TSchedulerTask* ticking = add("ticking", At(2026, 3, 29, 4, 0), TRecordingAction::Class);
+    EXPECT_EQ(quiet(), "2026-03-29T01:00:00");
+    static_cast<TRecordingAction*>(ticking->Actions()[0])->running = true;
+    EXPECT_EQ(quiet(), "2026-03-29T03:30:00");
+    delete ticking;
+
+    const int64_t through = clock_->TickCountMs() + 5 * 3600 * 1000;
+    for (int64_t due; (due = clock_->Leap(through)) >= 0 && due <= through;)
+        clock_->AdvanceBy(due - clock_->TickCountMs());
+    EXPECT_EQ(scheduler.runs,
+              (std::vector<std::string>{"first@2026-03-29T03:30:00", "later@2026-03-29T05:00:00"}));
+    EXPECT_LT(listener.times, 10);
+    scheduler.Listeners().Remove(&listener);
 }
 
 TEST(CheckDueTest, ComparesWithFiveSecondsOfTolerance) {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -77,6 +80,67 @@ TEST(VirtualClock, SettingTheWallClockFiresNothingAndATimerMovesToANewBackend) {
     TBRXVirtualClock& second = InstallVirtualClock(0);
     second.AdvanceBy(1000);
     EXPECT_EQ(fired, 1);
+}
+
+// A leap keeps, of each quiet timer's firings before the first firing that may act, only the
+// last one; every other firing comes as stepping brings it, in stepping's order at a shared
+// tick.
+TEST(VirtualClock, LeapKeepsTheLastQuietFiringAndTheOrderOfStepping) {
+    constexpr int64_t kUtc = 1'000'000; // promises are UTC moments, firings ticks
+    constexpr int64_t kForever = std::numeric_limits<int64_t>::max();
+    struct TSpec {
+        const char* name;
+        int64_t interval;
+        std::optional<int64_t> quietUntilTick; // none: no promise
+    };
+    struct TCase {
+        const char* what;
+        std::vector<TSpec> timers; // armed in this order at tick 0
+        int64_t through;
+        std::vector<std::string> fired;
+    };
+    const TCase cases[] = {
+        {"quiet for ever", {{"A", 1000, kForever}}, 10'500, {"A@10000"}},
+        {"quiet until between two firings",
+         {{"A", 1000, 5500}},
+         8000,
+         {"A@5000", "A@6000", "A@7000", "A@8000"}},
+        {"quiet until a firing's tick, which may act",
+         {{"A", 1000, 5000}},
+         7000,
+         {"A@4000", "A@5000", "A@6000", "A@7000"}},
+        {"no promise", {{"A", 1000, std::nullopt}}, 3000, {"A@1000", "A@2000", "A@3000"}},
+        {"a timer without a promise bounds each leap",
+         {{"A", 1000, kForever}, {"B", 3500, std::nullopt}},
+         10'000,
+         {"A@3000", "B@3500", "A@6000", "B@7000", "A@7000", "A@10000"}},
+        {"timers leapt to one tick: the one that fired earlier before goes first",
+         {{"C", 400, kForever}, {"A", 1000, kForever}},
+         10'000,
+         {"A@10000", "C@10000"}},
+        {"a timer not leapt goes before those leapt to its tick",
+         {{"A", 1000, kForever}, {"X", 10'000, kForever}},
+         10'000,
+         {"X@10000", "A@10000"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TBRXVirtualClock& clock = InstallVirtualClock(kUtc);
+        std::vector<std::string> fired;
+        std::vector<std::unique_ptr<TBRXTimer>> timers;
+        for (const TSpec& spec : c.timers) {
+            timers.push_back(std::make_unique<TBRXTimer>(spec.interval, [&clock, &fired, spec] {
+                fired.push_back(spec.name + ("@" + std::to_string(clock.TickCountMs())));
+            }));
+            if (const std::optional<int64_t> until = spec.quietUntilTick)
+                timers.back()->SetQuietUntil(
+                    [until] { return *until == kForever ? kForever : kUtc + *until; });
+            timers.back()->SetEnabled(true);
+        }
+        for (int64_t due; (due = clock.Leap(c.through)) >= 0 && due <= c.through;)
+            clock.AdvanceBy(due - clock.TickCountMs());
+        EXPECT_EQ(fired, c.fired);
+    }
 }
 
 // Every wake-up timer shares the clock's one device, which is armed for the earliest moment.
