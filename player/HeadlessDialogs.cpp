@@ -58,8 +58,11 @@ constexpr TButtonWord kButtons[] = {{"yes", QMessageBox::Yes},
 std::string ButtonWords(QMessageBox::StandardButtons buttons) {
     std::string words;
     for (const TButtonWord& b : kButtons)
-        if (buttons & b.button)
-            words += (words.empty() ? "" : "/") + std::string(b.word);
+        if (buttons & b.button) {
+            if (!words.empty())
+                words += '/';
+            words += b.word;
+        }
     return words;
 }
 
