@@ -88,14 +88,14 @@ TEST(VirtualClock, SettingTheWallClockFiresNothingAndATimerMovesToANewBackend) {
 TEST(VirtualClock, LeapKeepsTheLastQuietFiringAndTheOrderOfStepping) {
     constexpr int64_t kUtc = 1'000'000; // promises are UTC moments, firings ticks
     constexpr int64_t kForever = std::numeric_limits<int64_t>::max();
-    struct TSpec {
+    struct TArming {
         const char* name;
         int64_t interval;
         std::optional<int64_t> quietUntilTick; // none: no promise
     };
     struct TCase {
         const char* what;
-        std::vector<TSpec> timers; // armed in this order at tick 0
+        std::vector<TArming> timers; // armed in this order at tick 0
         int64_t through;
         std::vector<std::string> fired;
     };
@@ -128,11 +128,11 @@ TEST(VirtualClock, LeapKeepsTheLastQuietFiringAndTheOrderOfStepping) {
         TBRXVirtualClock& clock = InstallVirtualClock(kUtc);
         std::vector<std::string> fired;
         std::vector<std::unique_ptr<TBRXTimer>> timers;
-        for (const TSpec& spec : c.timers) {
-            timers.push_back(std::make_unique<TBRXTimer>(spec.interval, [&clock, &fired, spec] {
-                fired.push_back(spec.name + ("@" + std::to_string(clock.TickCountMs())));
+        for (const TArming& arming : c.timers) {
+            timers.push_back(std::make_unique<TBRXTimer>(arming.interval, [&clock, &fired, arming] {
+                fired.push_back(arming.name + ("@" + std::to_string(clock.TickCountMs())));
             }));
-            if (const std::optional<int64_t> until = spec.quietUntilTick)
+            if (const std::optional<int64_t> until = arming.quietUntilTick)
                 timers.back()->SetQuietUntil(
                     [until] { return *until == kForever ? kForever : kUtc + *until; });
             timers.back()->SetEnabled(true);
