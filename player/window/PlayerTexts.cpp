@@ -3,6 +3,7 @@
 
 #include "player/HostNotices.h"
 #include "player/Localization.h"
+#include "runtime/base/Notices.h"
 #include "runtime/ui/LocaleFormat.h"
 
 #include <algorithm>
@@ -25,7 +26,22 @@ QString TVEMOPlayerTexts::Get(const char* key) const {
 }
 
 QString TVEMOPlayerTexts::Notice(const TBRXNotice& notice) const {
-    return QString::fromStdString(NoticeText(localization_, notice));
+    // Notices carry moments as "YYYY-MM-DDTHH:MM:SS"; the window shows them as the user's
+    // locale writes dates and times.
+    TBRXNotice shown = notice;
+    for (std::string& arg : shown.args) {
+        if (arg.size() != 19 || arg[4] != '-' || arg[10] != 'T')
+            continue;
+        const QString text = QString::fromStdString(arg);
+        const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+        const QTime time = QTime::fromString(text.mid(11), Qt::ISODate);
+        if (!date.isValid() || !time.isValid())
+            continue;
+        arg = TBRXLocaleFormat::DateTimeToText(
+                  TBRXLocaleFormat::FromQDateTime(QDateTime(date, time, Qt::UTC)))
+                  .toStdString();
+    }
+    return QString::fromStdString(NoticeText(localization_, shown));
 }
 
 QString TVEMOPlayerTexts::FormatLength(double seconds) {

@@ -26,7 +26,8 @@ public:
     QString Get(const char* key) const;
     // Keys asked for that no language file answered.
     const std::set<std::string>& Missing() const { return missing_; }
-    // The notice in the user's language, as NoticeText words it.
+    // The notice in the user's language, as NoticeText words it, its moments in the user's
+    // locale.
     QString Notice(const TBRXNotice& notice) const;
 
     // A track's length, "M:SS" below an hour and "H:MM:SS" from there; empty for 0 (unknown)

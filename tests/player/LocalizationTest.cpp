@@ -137,8 +137,8 @@ TEST(LocalizationService, NoticesInTheLanguageWithTheirValuesElseInEnglish) {
                              "the run was skipped",
                              true};
     EXPECT_EQ(NoticeText(service, skipped),
-              "Задача «Будильник %2» должна была выполниться в 2026-12-22T07:00:00, когда плеер "
-              "не работал; этот запуск пропущен.");
+              "Задача «Будильник %2» должна была выполниться в 2026-12-22T07:00:00, когда "
+              "компьютер спал или плеер не работал; этот запуск пропущен.");
     EXPECT_EQ(NoticeText(service, {"NoSuchKey", {"x"}, "in English"}), "in English");
     // A value that is missing leaves its place empty.
     EXPECT_EQ(NoticeText(service, {VEMOHostNoticeKeys::PluginFolderMissing, {}, ""}),

@@ -32,10 +32,10 @@ const TNoticeCase kNotices[] = {
      "The task file /p/t.xml did not load whole (empty) and could not be kept: disk full"},
     {{BRXNoticeKeys::TaskFileNotSaved, {"/p/t.xml", "read-only"}, "not saved", true},
      "Cannot save the tasks to /p/t.xml: read-only"},
-    // An argument's own "%2" stays as it is.
+    // An argument's own "%2" stays as it is; a moment is written in the user's locale.
     {{BRXNoticeKeys::RunSkipped, {"100%2 alarm", "2025-01-06T07:00:00"}, "skipped", true},
-     "The task \"100%2 alarm\" was due at 2025-01-06T07:00:00 while the player was not running; "
-     "that run was skipped."},
+     "The task \"100%2 alarm\" was due at 06/01/2025 07:00:00, while the computer slept or the "
+     "player was not running; that run was skipped."},
     // A key without a text shows the notice's own English text.
     {{"SomethingNew", {"x"}, "something new happened", false}, "something new happened"},
 };
