@@ -4,6 +4,7 @@
 
 #include "runtime/base/Notices.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -497,11 +498,16 @@ TEST_F(SchedulerTest, SaveKilledAtAnyMomentLeavesAWholeFile) {
     small.SaveToFile(file.string());
     const auto twoSaves = std::chrono::steady_clock::now() - start;
     std::mt19937 random(12345);
-    std::uniform_int_distribution<int64_t> delayUs(
-        0, std::chrono::duration_cast<std::chrono::microseconds>(twoSaves).count());
+    int64_t maxDelayUs = std::max<int64_t>(
+        1, std::chrono::duration_cast<std::chrono::microseconds>(twoSaves).count());
+    // At least this many kills; more, with longer delays, while all fell on one side of the
+    // renames (saves can slow down on a loaded machine after the measurement).
     constexpr int kKills = 200;
+    constexpr int kMaxKills = 2000;
     int seen[2] = {0, 0};
-    for (int kill = 0; kill < kKills; ++kill) {
+    for (int kill = 0; kill < kMaxKills && (kill < kKills || !seen[0] || !seen[1]); ++kill) {
+        if (kill >= kKills && kill % 50 == 0)
+            maxDelayUs *= 2;
         int started[2];
         ASSERT_EQ(pipe(started), 0);
         const pid_t child = fork();
@@ -523,7 +529,8 @@ TEST_F(SchedulerTest, SaveKilledAtAnyMomentLeavesAWholeFile) {
         ASSERT_EQ(read(started[0], &ready, 1), 1);
         close(started[0]);
         close(started[1]);
-        usleep(static_cast<useconds_t>(delayUs(random)));
+        usleep(
+            static_cast<useconds_t>(std::uniform_int_distribution<int64_t>(0, maxDelayUs)(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
