@@ -43,8 +43,33 @@ private:
 // --- attributes -------------------------------------------------------------------------
 
 const char* TBRXXMLAttributes::FindValue(std::string_view name) const {
-    const pugi::xml_attribute a = Find(name);
-    return a ? a.value() : nullptr;
+    if (!read_) {
+        read_ = true;
+        for (pugi::xml_attribute a = node_.first_attribute(); a; a = a.next_attribute()) {
+            if (readCount_ == kReadCapacity) {
+                uncached_ = true; // too many to copy: pugixml searches
+                break;
+            }
+            copies_[readCount_++] = {a.name(), a.value()};
+        }
+    }
+    if (uncached_) {
+        const pugi::xml_attribute a = Find(name);
+        return a ? a.value() : nullptr;
+    }
+    // In the order of pugixml's search from a hint: from the one after the attribute found
+    // last to the end, then from the first.
+    for (uint8_t i = next_; i < readCount_; ++i)
+        if (NameEquals(copies_[i].name, name)) {
+            next_ = static_cast<uint8_t>(i + 1);
+            return copies_[i].value;
+        }
+    for (uint8_t i = 0; i < next_; ++i)
+        if (NameEquals(copies_[i].name, name)) {
+            next_ = static_cast<uint8_t>(i + 1);
+            return copies_[i].value;
+        }
+    return nullptr;
 }
 
 pugi::xml_attribute TBRXXMLAttributes::Find(std::string_view name) const {
@@ -87,6 +112,7 @@ void TBRXXMLAttributes::SetText(std::string_view name, std::string_view value) {
     }
     if (pugi::xml_attribute a = FindOrAdd(name))
         a.set_value(value.data(), value.size());
+    Forget();
 }
 
 void TBRXXMLAttributes::SetValue(std::string_view name, std::string_view value) {
@@ -97,6 +123,7 @@ void TBRXXMLAttributes::Remove(std::string_view name) {
     if (pugi::xml_attribute a = Find(name)) {
         hint_ = pugi::xml_attribute(); // it may be the one that goes
         node_.remove_attribute(a);
+        Forget();
     }
 }
 

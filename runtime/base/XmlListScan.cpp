@@ -3,7 +3,11 @@
 
 #include "ByteScan.h"
 
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -104,6 +108,148 @@ private:
     size_t i_ = 0;
 };
 
+// Where the characters that markup turns on stand in the 64 bytes from `at` (fewer at the
+// text's end): bit k of each mask flags the byte at + k.
+struct TBlockMarks {
+    uint64_t lt = 0, gt = 0, quote = 0, apostrophe = 0;
+};
+
+TBlockMarks MarksAt(std::string_view text, size_t at) {
+    TBlockMarks m;
+    size_t k = 0;
+#if defined(__SSE2__)
+    const auto flags = [](__m128i bytes, char c) {
+        return static_cast<uint64_t>(
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)))));
+    };
+    const auto add = [&](size_t offset) {
+        const __m128i b =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + offset));
+        m.lt |= flags(b, '<') << offset;
+        m.gt |= flags(b, '>') << offset;
+        m.quote |= flags(b, '"') << offset;
+        m.apostrophe |= flags(b, '\'') << offset;
+    };
+    if (at + 64 <= text.size()) {
+        add(0);
+        add(16);
+        add(32);
+        add(48);
+        return m;
+    }
+    for (; at + k + 16 <= text.size(); k += 16)
+        add(k);
+#endif
+    for (; k < 64 && at + k < text.size(); ++k) {
+        const char c = text[at + k];
+        m.lt |= uint64_t{c == '<'} << k;
+        m.gt |= uint64_t{c == '>'} << k;
+        m.quote |= uint64_t{c == '"'} << k;
+        m.apostrophe |= uint64_t{c == '\''} << k;
+    }
+    return m;
+}
+
+// Bit k of the result is the parity of bits 0 to k of `x`.
+uint64_t PrefixParity(uint64_t x) {
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    return x;
+}
+
+// The end of the name from `i` on: the first white space, '/' or '>', or the text's end; or
+// the first quote before them.
+size_t NameEnd(std::string_view text, size_t i) {
+#if defined(__SSE2__)
+    if (i + 16 <= text.size()) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const auto is = [b](char c) {
+            return _mm_cmpeq_epi8(b, _mm_set1_epi8(c));
+        };
+        const __m128i ends = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(is(' '), is('\n')), _mm_or_si128(is('\t'), is('\r'))),
+            _mm_or_si128(_mm_or_si128(is('/'), is('>')), _mm_or_si128(is('"'), is('\''))));
+        if (const int mask = _mm_movemask_epi8(ends))
+            return i + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+        i += 16;
+    }
+#endif
+    while (i < text.size() && !IsSpace(text[i]) && text[i] != '/' && text[i] != '>' &&
+           text[i] != '"' && text[i] != '\'')
+        ++i;
+    return i;
+}
+
+// The children of the list named `listName` whose content begins at `begin`, found the quick
+// way in content of the plain form task files have: elements whose attribute values are in
+// double quotes and hold no '<' or '>', and between tags text without markup characters (no
+// comments, instructions or sections). Each block of 64 bytes is checked to keep to that form
+// as a whole; in it the tags are where TTagScanner finds them. False, with children left
+// behind, for content of any other form, for tags that do not nest and for a list that does
+// not end: the tag-by-tag scan then decides.
+bool ScanPlainList(std::string_view text, size_t begin, std::string_view listName,
+                   TXmlListScan& scan) {
+    std::vector<std::string_view> open; // the elements open inside the list
+    uint64_t inTag = 0, inValue = 0;    // all ones when the block before ended inside
+    size_t tagBegin = 0, childBegin = 0;
+    for (size_t at = begin; at < text.size(); at += 64) {
+        const TBlockMarks m = MarksAt(text, at);
+        const uint64_t tags = PrefixParity(m.lt | m.gt) ^ inTag;
+        const uint64_t values = PrefixParity(m.quote) ^ inValue;
+        // Each '<' opens a tag and each '>' closes it; neither stands between two quotes, and
+        // apostrophes stand only there. (Quotes that pair up in text between tags do no harm.)
+        if ((m.lt & ~tags) | (m.gt & tags) | (m.apostrophe & ~values) | ((m.lt | m.gt) & values))
+            return false;
+        inTag = tags >> 63 ? ~uint64_t{0} : 0;
+        inValue = values >> 63 ? ~uint64_t{0} : 0;
+        for (uint64_t marks = m.lt | m.gt; marks != 0; marks &= marks - 1) {
+            const size_t at_ = at + static_cast<size_t>(std::countr_zero(marks));
+            if (text[at_] == '<') {
+                tagBegin = at_;
+                continue;
+            }
+            const size_t tagEnd = at_ + 1; // the tag is [tagBegin, tagEnd)
+            const char second = text[tagBegin + 1];
+            if (second == '?' || second == '!')
+                return false;
+            const bool end = second == '/';
+            const size_t nameBegin = tagBegin + (end ? 2 : 1), nameEnd = NameEnd(text, nameBegin);
+            // A quote in a name is not a value's: the masks do not tell where values are.
+            if (nameEnd == nameBegin || text[nameEnd] == '"' || text[nameEnd] == '\'')
+                return false;
+            const std::string_view name = text.substr(nameBegin, nameEnd - nameBegin);
+            if (end) {
+                for (size_t k = nameEnd; k + 1 < tagEnd; ++k)
+                    if (!IsSpace(text[k]))
+                        return false;
+                if (open.empty()) {
+                    if (name != listName)
+                        return false;
+                    scan.contentEnd = tagBegin;
+                    return true;
+                }
+                if (open.back() != name)
+                    return false;
+                open.pop_back();
+                if (open.empty())
+                    scan.children.emplace_back(childBegin, tagEnd);
+            } else if (text[tagEnd - 2] == '/') {
+                if (open.empty())
+                    scan.children.emplace_back(tagBegin, tagEnd);
+            } else {
+                if (open.empty())
+                    childBegin = tagBegin;
+                open.push_back(name);
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool ScanXmlList(std::string_view text, const std::vector<std::string>& path, TXmlListScan& scan) {
@@ -128,8 +274,12 @@ bool ScanXmlList(std::string_view text, const std::vector<std::string>& path, TX
                 if (tag.kind == TTagKind::Empty)
                     return false;
                 open.push_back(tag.name);
-                if (++found == path.size())
+                if (++found == path.size()) {
                     scan.contentBegin = tag.end;
+                    if (ScanPlainList(text, tag.end, tag.name, scan))
+                        return true;
+                    scan.children.clear();
+                }
                 break;
             }
             if (found == path.size() && open.size() == found) {

@@ -186,11 +186,62 @@ template <class T> std::string FormatNumber(T value) {
     return std::string(buf, end);
 }
 
+// Fast paths for the forms written, which answer false for anything else.
+
+// Up to nine digits with an optional '-': no overflow is possible.
+bool PlainInteger(std::string_view text, int32_t& value) {
+    const bool negative = !text.empty() && text.front() == '-';
+    const std::string_view digits = text.substr(negative ? 1 : 0);
+    if (digits.empty() || digits.size() > 9)
+        return false;
+    int32_t v = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    value = negative ? -v : v;
+    return true;
+}
+
+// At most 17 digits with an optional '-' and '.', such as "80" or "0.3333333333333333", that
+// make an integer of at most 2^53: that integer and the power of ten are exact doubles, so one
+// division rounds correctly, as from_chars does.
+bool PlainDecimal(std::string_view text, double& value) {
+    static constexpr double kPowersOfTen[] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                                              1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+    constexpr uint64_t kMaxExact = uint64_t{1} << 53;
+    const bool negative = !text.empty() && text.front() == '-';
+    uint64_t mantissa = 0;
+    size_t digits = 0, fraction = 0;
+    bool point = false;
+    for (size_t i = negative ? 1 : 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9' || ++digits > 17)
+            return false;
+        mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+        fraction += point ? 1 : 0;
+    }
+    if (digits == 0 || mantissa > kMaxExact)
+        return false;
+    const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[fraction];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 } // namespace
 
 namespace BRXText {
 
 bool ParseBoolean(std::string_view text, bool& value) {
+    if (text == "true" || text == "false") { // as written
+        value = text.size() == 4;
+        return true;
+    }
     text = Trim(text);
     if (EqualsNoCase(text, "true") || EqualsNoCase(text, "yes") || text == "1" || text == "-1") {
         value = true;
@@ -204,6 +255,8 @@ bool ParseBoolean(std::string_view text, bool& value) {
 }
 
 bool ParseInteger(std::string_view text, int32_t& value) {
+    if (PlainInteger(text, value))
+        return true;
     text = Trim(text);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
@@ -238,6 +291,8 @@ bool ParseInteger(std::string_view text, int32_t& value) {
 }
 
 bool ParseDouble(std::string_view text, double& value) {
+    if (PlainDecimal(text, value))
+        return true;
     text = Trim(text);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);

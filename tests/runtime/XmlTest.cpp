@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -115,6 +117,56 @@ TEST(XmlText, WritersReadBackToTheSameValue) {
     EXPECT_EQ(a.GetValue("i"), "-12");
     a.Remove("i");
     EXPECT_FALSE(a.Contains("i"));
+}
+
+TEST(XmlText, DecimalsReadAsFromCharsReadsThem) {
+    // Plain decimals take a quicker road than other forms; both must round alike.
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = random() % 2 ? "-" : "";
+        const int digits = 1 + static_cast<int>(random() % 19);
+        const int point = static_cast<int>(random() % (digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point && d > 0)
+                text += '.';
+            text += static_cast<char>('0' + random() % 10);
+        }
+        double expected = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        double read = 1;
+        ASSERT_TRUE(BRXText::ParseDouble(text, read)) << text;
+        ASSERT_EQ(read, expected) << text;
+        ASSERT_EQ(std::signbit(read), std::signbit(expected)) << text;
+    }
+}
+
+TEST(XmlAttributes, LookupsFindWhatPugixmlFindsInAnyOrder) {
+    std::string element = "<e";
+    for (int i = 0; i < 20; ++i) // more than a handle copies
+        element += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    TBRXXMLDocument doc;
+    const std::vector<std::string> elements = {element + "/>",
+                                               "<e d=\"1\" x=\"2\" d=\"3\" y=\"4\" d=\"5\"/>"};
+    for (const std::string& text : elements) {
+        SCOPED_TRACE(text);
+        const TBRXXMLAttributes a = Attrs(doc, text.c_str());
+        const pugi::xml_node native = doc.FindNode("e").Native();
+        pugi::xml_attribute hint;
+        for (const char* name : {"a19", "a3", "d", "a0", "d", "y", "a12", "d", "missing", "d", "x",
+                                 "d", "a19", "a18"}) {
+            const pugi::xml_attribute expected = native.attribute(name, hint);
+            EXPECT_EQ(a.GetValue(name, "-"), expected ? expected.value() : "-") << name;
+        }
+    }
+    TBRXXMLAttributes written = Attrs(doc, "<e a=\"1\" b=\"2\"/>");
+    EXPECT_EQ(written.GetValue("b"), "2");
+    written.SetValue("b", "a longer value than the one it replaces");
+    written.SetValue("c", "3");
+    EXPECT_EQ(written.GetValue("b"), "a longer value than the one it replaces");
+    EXPECT_EQ(written.GetValue("c"), "3");
+    written.Remove("a");
+    EXPECT_FALSE(written.Contains("a"));
+    EXPECT_EQ(written.GetValue("c"), "3");
 }
 
 TEST(XmlNode, EmptyHandlesAreHarmlessAndPathsCreateLevels) {
@@ -346,6 +398,24 @@ TEST(XmlStreamedList, VisitsWhatAWholeParseWouldHold) {
     EXPECT_EQ(streamed.FindNode("other").FindNode("list").Count(), 1u);
 }
 
+TEST(XmlStreamedList, APlainListIsSplitWhereAWholeParseSplitsIt) {
+    // The form task files have, which is scanned the quick way: values with apostrophes and
+    // slashes, one that runs over many bytes, nested elements of the list's own name, white
+    // space before a '>'.
+    const std::string text = "<root><list>\n <c a=\"it's / 1\" b=\"" + std::string(150, 'x') +
+                             "\"/>\n <c a=\"2\"><list a=\"in\"><list/></list ></c>\n"
+                             " <d a=\"3\" ></d>tail\n</list ></root>";
+    TBRXXMLDocument whole, streamed;
+    ASSERT_EQ(whole.LoadFromString(text).status, TBRXXMLLoadResult::Status::Ok);
+    streamed.StreamChildrenOf("root/list");
+    ASSERT_EQ(streamed.LoadFromString(text).status, TBRXXMLLoadResult::Status::Ok);
+    const TBRXXMLNode list = streamed.FindNode("root").FindNode("list");
+    EXPECT_EQ(list.Native().first_child(), pugi::xml_node()); // not in the tree
+    const std::vector<std::string> expected = {"c:it's / 1", "c:2+1", "d:3"};
+    EXPECT_EQ(Visited(whole.FindNode("root").FindNode("list")), expected);
+    EXPECT_EQ(Visited(list), expected);
+}
+
 TEST(XmlStreamedList, ALongListIsVisitedInOrderAndABadChildEndsIt) {
     std::string items;
     constexpr int kItems = 5000; // many slices
@@ -385,6 +455,11 @@ TEST(XmlStreamedList, WhatTheScanDoesNotFollowIsParsedWhole) {
         {"<root><list><i/><i/></list>", S::Malformed, 0},
         {"<root><list><i a='1/></list></root>", S::Malformed, 0},
         {"<root><other/></root>", S::Ok, 0},
+        {"<root><list><i><a></b></i></list></root>", S::Malformed, 0},
+        {"<root><list><i=\"/\"/><i/></list></root>", S::Malformed, 0},
+        {"<root><list><i a='1'/></lis></root>", S::Malformed, 0},
+        {"<root><list><i a='x\"' b=\"y'/></list></root>", S::Malformed, 0},
+        {"<root><list><i a=\"x/><j b=\"y\"/></list></root>", S::Malformed, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
