@@ -206,37 +206,48 @@ void TSchedulerTasks::DataLoad(TBRXXMLNode node) {
     Clear();
     Reserve(node.Count());
     // The agenda is built once the tasks are armed, from their moments in order; the tasks
-    // loaded so far go into it also when loading raises.
+    // loaded so far go into it also when loading raises. What each task waits for is noted
+    // right after it loads, while it is still in the processor's caches.
+    std::vector<TWaiting> waiting;
     struct TBuildAgenda {
         TSchedulerTasks& tasks;
-        explicit TBuildAgenda(TSchedulerTasks& t) : tasks(t) { tasks.agendaDeferred_ = true; }
+        std::vector<TWaiting>& waiting;
+        TBuildAgenda(TSchedulerTasks& t, std::vector<TWaiting>& w) : tasks(t), waiting(w) {
+            tasks.agendaDeferred_ = true;
+        }
         ~TBuildAgenda() {
             tasks.agendaDeferred_ = false;
-            tasks.BuildAgenda();
+            tasks.BuildAgenda(waiting);
         }
-    } build(*this);
+    } build(*this, waiting);
     const TDateTime now = Now();
-    node.Enum([this, now](TBRXXMLNode child) {
+    node.Enum([this, now, &waiting](TBRXXMLNode child) {
         TSchedulerTask* task =
             Base::Add(std::unique_ptr<TSchedulerTask>(new TSchedulerTask(scheduler_, {})));
         Listed(*task);
         task->Load(child, &now);
+        if (task->enabled_ && task->workData_.Kind() == TSchedulerEventKind::OnTime)
+            waiting.push_back({{AgendaMs(task->workData_.Time()), task->order_},
+                               task,
+                               task->actions_.UsesTick()});
         scheduler_->DoTaskLoaded(*task, child);
     });
 }
 
-void TSchedulerTasks::BuildAgenda() {
-    std::vector<std::pair<AgendaKey, TSchedulerTask*>> waiting;
-    for (const auto& task : *this)
-        if (task->enabled_ && task->workData_.Kind() == TSchedulerEventKind::OnTime)
-            waiting.push_back({{AgendaMs(task->workData_.Time()), task->order_}, task.get()});
-    std::sort(waiting.begin(), waiting.end());
-    for (const auto& [key, task] : waiting) {
-        task->agendaEntry_ = moments_.emplace_hint(moments_.end(), key, task);
-        task->inAgendaMoments_ = true;
+void TSchedulerTasks::BuildAgenda(std::vector<TWaiting>& waiting) {
+    std::sort(waiting.begin(), waiting.end(),
+              [](const TWaiting& a, const TWaiting& b) { return a.key < b.key; });
+    for (const TWaiting& entry : waiting) {
+        TSchedulerTask& task = *entry.task;
+        task.agendaEntry_ = moments_.emplace_hint(moments_.end(), entry.key, &task);
+        task.inAgendaMoments_ = true;
+        if (entry.ticks) {
+            ticking_.emplace(task.order_, &task);
+            task.inAgendaTicking_ = true;
+        }
     }
-    for (const auto& task : *this)
-        Schedule(*task); // the ticking ones
+    // Room for a tick over all of them, so that a tick with nothing due allocates nothing.
+    visiting_.reserve(ticking_.size());
 }
 
 void TSchedulerTasks::DataSave(TBRXXMLNode node) const {

@@ -102,7 +102,13 @@ private:
     // a tick looks only at the tasks whose moment has come.
     void Schedule(TSchedulerTask& task);
     void Unschedule(TSchedulerTask& task);
-    void BuildAgenda();
+    // A task that waits for a moment, as it was when it had loaded.
+    struct TWaiting {
+        AgendaKey key;
+        TSchedulerTask* task;
+        bool ticks;
+    };
+    void BuildAgenda(std::vector<TWaiting>& waiting);
     // A new task joins the list: its place in list order, its changes reach the scheduler.
     void Listed(TSchedulerTask& task);
 

@@ -43,32 +43,49 @@ private:
 // --- attributes -------------------------------------------------------------------------
 
 const char* TBRXXMLAttributes::FindValue(std::string_view name) const {
-    if (!read_) {
-        read_ = true;
-        for (pugi::xml_attribute a = node_.first_attribute(); a; a = a.next_attribute()) {
-            if (readCount_ == kReadCapacity) {
-                uncached_ = true; // too many to copy: pugixml searches
-                break;
-            }
-            copies_[readCount_++] = {a.name(), a.value()};
-        }
-    }
     if (uncached_) {
         const pugi::xml_attribute a = Find(name);
         return a ? a.value() : nullptr;
     }
+    // Names hold no NUL: a match of the first name.size() characters followed by the end.
+    const char first = name.empty() ? '\0' : name.front();
+    const auto matches = [&](const char* candidate) {
+        return candidate[0] == first && std::strncmp(candidate, name.data(), name.size()) == 0 &&
+               candidate[name.size()] == '\0';
+    };
+    const auto found = [&](uint8_t i) {
+        next_ = static_cast<uint8_t>(i + 1);
+        return copies_[i].value;
+    };
     // In the order of pugixml's search from a hint: from the one after the attribute found
-    // last to the end, then from the first.
+    // last to the end, copying those not copied yet, then from the first.
     for (uint8_t i = next_; i < readCount_; ++i)
-        if (NameEquals(copies_[i].name, name)) {
-            next_ = static_cast<uint8_t>(i + 1);
-            return copies_[i].value;
+        if (matches(copies_[i].name))
+            return found(i);
+    if (!readAll_) {
+        for (pugi::xml_attribute a = readCount_ == 0 ? node_.first_attribute() : unread_; a;
+             a = a.next_attribute()) {
+            if (readCount_ == kReadCapacity) {
+                // Too many to copy: pugixml searches, from the same place.
+                uncached_ = true;
+                hint_ = node_.first_attribute();
+                for (uint8_t i = 0; i < next_; ++i)
+                    hint_ = hint_.next_attribute();
+                return FindValue(name);
+            }
+            copies_[readCount_] = {a.name(), a.value()};
+            if (matches(copies_[readCount_].name)) {
+                unread_ = a.next_attribute();
+                readAll_ = !unread_;
+                return found(readCount_++);
+            }
+            ++readCount_;
         }
-    for (uint8_t i = 0; i < next_; ++i)
-        if (NameEquals(copies_[i].name, name)) {
-            next_ = static_cast<uint8_t>(i + 1);
-            return copies_[i].value;
-        }
+        readAll_ = true;
+    }
+    for (uint8_t i = 0; i < next_ && i < readCount_; ++i)
+        if (matches(copies_[i].name))
+            return found(i);
     return nullptr;
 }
 

@@ -57,25 +57,26 @@ private:
     pugi::xml_attribute FindOrAdd(std::string_view name);
     void SetText(std::string_view name, std::string_view value);
     // After a change through this handle the attributes are read afresh.
-    void Forget() { read_ = false, uncached_ = false, readCount_ = 0, next_ = 0; }
+    void Forget() { readCount_ = 0, next_ = 0, readAll_ = false, uncached_ = false; }
 
     pugi::xml_node node_;
     mutable pugi::xml_attribute hint_; // the attribute after the one found last
     TBRXXMLWriter* writer_ = nullptr;
     uint32_t element_ = 0;
     // Readers ask for attributes by name one after the other, and each step over an attribute
-    // takes several calls into pugixml; so the first lookup copies every attribute's name and
-    // value, and lookups search the copies. An element with more attributes than fit here is
-    // searched through pugixml.
+    // takes several calls into pugixml; so each attribute's name and value are copied when a
+    // search first passes it, and later searches go over the copies. An element with more
+    // attributes than fit here is searched through pugixml.
     static constexpr uint8_t kReadCapacity = 16;
     struct TCopy {
         const char* name;
         const char* value;
     };
     mutable TCopy copies_[kReadCapacity] = {};
+    mutable pugi::xml_attribute unread_; // the first attribute not copied yet
     mutable uint8_t readCount_ = 0;
     mutable uint8_t next_ = 0; // the copy after the one found last
-    mutable bool read_ = false;
+    mutable bool readAll_ = false;
     mutable bool uncached_ = false;
 };
 

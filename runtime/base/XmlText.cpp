@@ -49,27 +49,34 @@ bool IsContinuation(unsigned char c) {
 
 // The position of the first byte from `i` on that may need replacing: a control character
 // other than tab, line feed and carriage return, a byte of a multi-byte sequence, and with
-// `references` an '&'. Where the processor has SSE2, sixteen bytes are tested at once, as
-// nearly all of a document is plain ASCII.
+// `references` an '&'. Where the processor has SSE2, 64 bytes are tested at once, as nearly
+// all of a document is plain ASCII.
 size_t NextSuspect(std::string_view text, size_t i, bool references) {
     const char* p = text.data();
     const size_t n = text.size();
 #if defined(__SSE2__)
-    const __m128i control = _mm_set1_epi8(static_cast<char>(0xE0)), none = _mm_setzero_si128(),
-                  tab = _mm_set1_epi8('\t'), lineFeed = _mm_set1_epi8('\n'),
-                  carriageReturn = _mm_set1_epi8('\r'), ampersand = _mm_set1_epi8('&');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        __m128i hits = _mm_andnot_si128(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, tab), _mm_cmpeq_epi8(b, lineFeed)),
-                         _mm_cmpeq_epi8(b, carriageReturn)),
-            _mm_cmpeq_epi8(_mm_and_si128(b, control), none));
-        if (references)
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(b, ampersand));
-        // The high bit of every byte of 0x80 and above counts as well.
-        if (const int mask = _mm_movemask_epi8(hits) | _mm_movemask_epi8(b))
-            return i + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    // Signed, bytes from 0x80 on are below 0x20 as well; tab and carriage return are the two
+    // bytes that are 13 with bit 2 set.
+    const __m128i space = _mm_set1_epi8(0x20), four = _mm_set1_epi8(4),
+                  thirteen = _mm_set1_epi8(13), lineFeed = _mm_set1_epi8('\n'),
+                  ampersand = references ? _mm_set1_epi8('&') : _mm_setzero_si128();
+    const auto suspects = [&](size_t at) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        const __m128i allowed = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(b, four), thirteen),
+                                             _mm_cmpeq_epi8(b, lineFeed));
+        // With no references, the zero byte counts among the control characters anyway.
+        return _mm_or_si128(_mm_andnot_si128(allowed, _mm_cmplt_epi8(b, space)),
+                            _mm_cmpeq_epi8(b, ampersand));
+    };
+    for (; i + 64 <= n; i += 64) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(suspects(i), suspects(i + 16)),
+                                         _mm_or_si128(suspects(i + 32), suspects(i + 48)));
+        if (_mm_movemask_epi8(any) != 0)
+            break;
     }
+    for (; i + 16 <= n; i += 16)
+        if (const int mask = _mm_movemask_epi8(suspects(i)))
+            return i + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask)));
 #endif
     for (; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(p[i]);
@@ -186,20 +193,22 @@ template <class T> std::string FormatNumber(T value) {
     return std::string(buf, end);
 }
 
-// Fast paths for the forms written, which answer false for anything else.
+// Fast paths for the forms written, which answer false for anything else. Each reads from `p`
+// to where `atEnd` says the text ends: the end of a view, or a C string's terminator.
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Up to nine digits with an optional '-': no overflow is possible.
-bool PlainInteger(std::string_view text, int32_t& value) {
-    const bool negative = !text.empty() && text.front() == '-';
-    const std::string_view digits = text.substr(negative ? 1 : 0);
-    if (digits.empty() || digits.size() > 9)
-        return false;
+template <class AtEnd> bool PlainInteger(const char* p, AtEnd atEnd, int32_t& value) {
+    const bool negative = !atEnd(p) && *p == '-';
+    const char* const digits = p += negative ? 1 : 0;
     int32_t v = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + (c - '0');
-    }
+    for (; !atEnd(p) && IsDigit(*p) && p - digits < 9; ++p)
+        v = v * 10 + (*p - '0');
+    if (p == digits || !atEnd(p))
+        return false;
     value = negative ? -v : v;
     return true;
 }
@@ -207,41 +216,62 @@ bool PlainInteger(std::string_view text, int32_t& value) {
 // At most 17 digits with an optional '-' and '.', such as "80" or "0.3333333333333333", that
 // make an integer of at most 2^53: that integer and the power of ten are exact doubles, so one
 // division rounds correctly, as from_chars does.
-bool PlainDecimal(std::string_view text, double& value) {
+template <class AtEnd> bool PlainDecimal(const char* p, AtEnd atEnd, double& value) {
     static constexpr double kPowersOfTen[] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
                                               1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
     constexpr uint64_t kMaxExact = uint64_t{1} << 53;
-    const bool negative = !text.empty() && text.front() == '-';
+    const bool negative = !atEnd(p) && *p == '-';
+    p += negative ? 1 : 0;
+    // Wraps around only for more digits than are accepted.
     uint64_t mantissa = 0;
-    size_t digits = 0, fraction = 0;
-    bool point = false;
-    for (size_t i = negative ? 1 : 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '.' && !point) {
-            point = true;
-            continue;
-        }
-        if (c < '0' || c > '9' || ++digits > 17)
-            return false;
-        mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
-        fraction += point ? 1 : 0;
+    const char* const whole = p;
+    for (; !atEnd(p) && IsDigit(*p); ++p)
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    ptrdiff_t digits = p - whole, fraction = 0;
+    if (!atEnd(p) && *p == '.') {
+        const char* const part = ++p;
+        for (; !atEnd(p) && IsDigit(*p); ++p)
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+        fraction = p - part;
+        digits += fraction;
     }
-    if (digits == 0 || mantissa > kMaxExact)
+    if (!atEnd(p) || digits == 0 || digits > 17 || mantissa > kMaxExact)
         return false;
     const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[fraction];
     value = negative ? -magnitude : magnitude;
     return true;
 }
 
+// "true" or "false".
+template <class AtEnd> bool PlainBoolean(const char* p, AtEnd atEnd, bool& value) {
+    const auto is = [&](const char(&word)[6], size_t length) {
+        for (size_t i = 0; i < length; ++i)
+            if (atEnd(p + i) || p[i] != word[i])
+                return false;
+        return atEnd(p + length);
+    };
+    if (atEnd(p) || (*p == 't' ? !is("true\0", 4) : !is("false", 5)))
+        return false;
+    value = *p == 't';
+    return true;
+}
+
+struct TViewEnd {
+    const char* end;
+    bool operator()(const char* p) const { return p == end; }
+};
+
+struct TCStringEnd {
+    bool operator()(const char* p) const { return *p == '\0'; }
+};
+
 } // namespace
 
 namespace BRXText {
 
 bool ParseBoolean(std::string_view text, bool& value) {
-    if (text == "true" || text == "false") { // as written
-        value = text.size() == 4;
+    if (PlainBoolean(text.data(), TViewEnd{text.data() + text.size()}, value))
         return true;
-    }
     text = Trim(text);
     if (EqualsNoCase(text, "true") || EqualsNoCase(text, "yes") || text == "1" || text == "-1") {
         value = true;
@@ -255,7 +285,7 @@ bool ParseBoolean(std::string_view text, bool& value) {
 }
 
 bool ParseInteger(std::string_view text, int32_t& value) {
-    if (PlainInteger(text, value))
+    if (PlainInteger(text.data(), TViewEnd{text.data() + text.size()}, value))
         return true;
     text = Trim(text);
     if (!text.empty() && text.front() == '+')
@@ -291,7 +321,7 @@ bool ParseInteger(std::string_view text, int32_t& value) {
 }
 
 bool ParseDouble(std::string_view text, double& value) {
-    if (PlainDecimal(text, value))
+    if (PlainDecimal(text.data(), TViewEnd{text.data() + text.size()}, value))
         return true;
     text = Trim(text);
     if (!text.empty() && text.front() == '+')
@@ -320,6 +350,18 @@ bool ParseDouble(std::string_view text, double& value) {
     }
     value = parsed;
     return true;
+}
+
+bool ParseBoolean(const char* text, bool& value) {
+    return PlainBoolean(text, TCStringEnd{}, value) || ParseBoolean(std::string_view(text), value);
+}
+
+bool ParseInteger(const char* text, int32_t& value) {
+    return PlainInteger(text, TCStringEnd{}, value) || ParseInteger(std::string_view(text), value);
+}
+
+bool ParseDouble(const char* text, double& value) {
+    return PlainDecimal(text, TCStringEnd{}, value) || ParseDouble(std::string_view(text), value);
 }
 
 bool ParseDateTime(std::string_view text, TDateTime& value) {

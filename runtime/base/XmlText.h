@@ -29,6 +29,10 @@ VEMO_RUNTIME_API bool ParseBoolean(std::string_view text, bool& value);
 VEMO_RUNTIME_API bool ParseInteger(std::string_view text, int32_t& value);
 VEMO_RUNTIME_API bool ParseDouble(std::string_view text, double& value);
 VEMO_RUNTIME_API bool ParseDateTime(std::string_view text, TDateTime& value);
+// The same of a C string, without measuring it first for the forms written.
+VEMO_RUNTIME_API bool ParseBoolean(const char* text, bool& value);
+VEMO_RUNTIME_API bool ParseInteger(const char* text, int32_t& value);
+VEMO_RUNTIME_API bool ParseDouble(const char* text, double& value);
 VEMO_RUNTIME_API std::string FormatBoolean(bool value);
 VEMO_RUNTIME_API std::string FormatInteger(int64_t value);
 VEMO_RUNTIME_API std::string FormatDouble(double value);

@@ -133,10 +133,14 @@ TEST(XmlText, DecimalsReadAsFromCharsReadsThem) {
         }
         double expected = 0;
         std::from_chars(text.data(), text.data() + text.size(), expected);
-        double read = 1;
-        ASSERT_TRUE(BRXText::ParseDouble(text, read)) << text;
-        ASSERT_EQ(read, expected) << text;
-        ASSERT_EQ(std::signbit(read), std::signbit(expected)) << text;
+        for (const bool measured : {true, false}) {
+            double read = 1;
+            ASSERT_TRUE(measured ? BRXText::ParseDouble(std::string_view(text), read)
+                                 : BRXText::ParseDouble(text.c_str(), read))
+                << text;
+            ASSERT_EQ(read, expected) << text;
+            ASSERT_EQ(std::signbit(read), std::signbit(expected)) << text;
+        }
     }
 }
 
