@@ -42,49 +42,33 @@ private:
 
 // --- attributes -------------------------------------------------------------------------
 
-const char* TBRXXMLAttributes::FindValue(std::string_view name) const {
+const char* TBRXXMLAttributes::Search(std::string_view name) const {
+    if (!read_) {
+        read_ = true;
+        for (pugi::xml_attribute a = node_.first_attribute(); a; a = a.next_attribute()) {
+            if (readCount_ == kReadCapacity) {
+                uncached_ = true; // too many to copy: pugixml searches
+                readCount_ = 0;
+                break;
+            }
+            copies_[readCount_++] = {a.name(), a.value()};
+        }
+    }
     if (uncached_) {
         const pugi::xml_attribute a = Find(name);
         return a ? a.value() : nullptr;
     }
-    // Names hold no NUL: a match of the first name.size() characters followed by the end.
-    const char first = name.empty() ? '\0' : name.front();
-    const auto matches = [&](const char* candidate) {
-        return candidate[0] == first && std::strncmp(candidate, name.data(), name.size()) == 0 &&
-               candidate[name.size()] == '\0';
-    };
+    // In the order of pugixml's search from a hint: from the one after the attribute found
+    // last to the end, then from the first.
     const auto found = [&](uint8_t i) {
         next_ = static_cast<uint8_t>(i + 1);
         return copies_[i].value;
     };
-    // In the order of pugixml's search from a hint: from the one after the attribute found
-    // last to the end, copying those not copied yet, then from the first.
     for (uint8_t i = next_; i < readCount_; ++i)
-        if (matches(copies_[i].name))
+        if (SameName(copies_[i].name, name))
             return found(i);
-    if (!readAll_) {
-        for (pugi::xml_attribute a = readCount_ == 0 ? node_.first_attribute() : unread_; a;
-             a = a.next_attribute()) {
-            if (readCount_ == kReadCapacity) {
-                // Too many to copy: pugixml searches, from the same place.
-                uncached_ = true;
-                hint_ = node_.first_attribute();
-                for (uint8_t i = 0; i < next_; ++i)
-                    hint_ = hint_.next_attribute();
-                return FindValue(name);
-            }
-            copies_[readCount_] = {a.name(), a.value()};
-            if (matches(copies_[readCount_].name)) {
-                unread_ = a.next_attribute();
-                readAll_ = !unread_;
-                return found(readCount_++);
-            }
-            ++readCount_;
-        }
-        readAll_ = true;
-    }
-    for (uint8_t i = 0; i < next_ && i < readCount_; ++i)
-        if (matches(copies_[i].name))
+    for (uint8_t i = 0; i < next_; ++i)
+        if (SameName(copies_[i].name, name))
             return found(i);
     return nullptr;
 }
@@ -100,20 +84,6 @@ pugi::xml_attribute TBRXXMLAttributes::FindOrAdd(std::string_view name) {
     if (!a && node_)
         a = node_.append_attribute(TCString(name).c_str());
     return a;
-}
-
-bool TBRXXMLAttributes::Contains(std::string_view name) const {
-    return FindValue(name) != nullptr;
-}
-
-std::string TBRXXMLAttributes::GetValue(std::string_view name, std::string_view def) const {
-    return std::string(GetValueView(name, def));
-}
-
-std::string_view TBRXXMLAttributes::GetValueView(std::string_view name,
-                                                 std::string_view def) const {
-    const char* value = FindValue(name);
-    return value ? std::string_view(value) : def;
 }
 
 void TBRXXMLAttributes::SetText(std::string_view name, std::string_view value) {
@@ -142,35 +112,6 @@ void TBRXXMLAttributes::Remove(std::string_view name) {
         node_.remove_attribute(a);
         Forget();
     }
-}
-
-bool TBRXXMLAttributes::GetValueAsBoolean(std::string_view name, bool def) const {
-    const char* text = FindValue(name);
-    bool value = def;
-    return text && BRXText::ParseBoolean(text, value) ? value : def;
-}
-
-int32_t TBRXXMLAttributes::GetValueAsInteger(std::string_view name, int32_t def) const {
-    const char* text = FindValue(name);
-    int32_t value = def;
-    return text && BRXText::ParseInteger(text, value) ? value : def;
-}
-
-double TBRXXMLAttributes::GetValueAsDouble(std::string_view name, double def) const {
-    const char* text = FindValue(name);
-    double value = def;
-    return text && BRXText::ParseDouble(text, value) ? value : def;
-}
-
-float TBRXXMLAttributes::GetValueAsFloat(std::string_view name, float def) const {
-    // The nearest double rounds to the nearest float: double has more than twice the digits.
-    return static_cast<float>(GetValueAsDouble(name, def));
-}
-
-TDateTime TBRXXMLAttributes::GetValueAsDateTime(std::string_view name, TDateTime def) const {
-    const char* text = FindValue(name);
-    TDateTime value = def;
-    return text && BRXText::ParseDateTime(text, value) ? value : def;
 }
 
 void TBRXXMLAttributes::SetValueAsBoolean(std::string_view name, bool value) {

@@ -29,19 +29,44 @@ public:
     TBRXXMLAttributes(TBRXXMLWriter* writer, uint32_t element)
         : writer_(writer), element_(element) {}
 
-    bool Contains(std::string_view name) const;
+    bool Contains(std::string_view name) const { return FindValue(name) != nullptr; }
     // The raw text, or `def` when the attribute is missing.
-    std::string GetValue(std::string_view name, std::string_view def = {}) const;
+    std::string GetValue(std::string_view name, std::string_view def = {}) const {
+        return std::string(GetValueView(name, def));
+    }
     // Same without copying; valid until the attribute changes.
-    std::string_view GetValueView(std::string_view name, std::string_view def = {}) const;
+    std::string_view GetValueView(std::string_view name, std::string_view def = {}) const {
+        const char* value = FindValue(name);
+        return value ? std::string_view(value) : def;
+    }
     void SetValue(std::string_view name, std::string_view value);
     void Remove(std::string_view name);
 
-    bool GetValueAsBoolean(std::string_view name, bool def) const;
-    int32_t GetValueAsInteger(std::string_view name, int32_t def) const;
-    double GetValueAsDouble(std::string_view name, double def) const;
-    float GetValueAsFloat(std::string_view name, float def) const;
-    TDateTime GetValueAsDateTime(std::string_view name, TDateTime def) const;
+    bool GetValueAsBoolean(std::string_view name, bool def) const {
+        const char* text = FindValue(name);
+        bool value = def;
+        return text && BRXText::ParseBoolean(text, value) ? value : def;
+    }
+    int32_t GetValueAsInteger(std::string_view name, int32_t def) const {
+        const char* text = FindValue(name);
+        int32_t value = def;
+        return text && BRXText::ParseInteger(text, value) ? value : def;
+    }
+    double GetValueAsDouble(std::string_view name, double def) const {
+        const char* text = FindValue(name);
+        double value = def;
+        return text && BRXText::ParseDouble(text, value) ? value : def;
+    }
+    float GetValueAsFloat(std::string_view name, float def) const {
+        // The nearest double rounds to the nearest float: double has more than twice the
+        // digits.
+        return static_cast<float>(GetValueAsDouble(name, def));
+    }
+    TDateTime GetValueAsDateTime(std::string_view name, TDateTime def) const {
+        const char* text = FindValue(name);
+        TDateTime value = def;
+        return text && BRXText::ParseDateTime(text, value) ? value : def;
+    }
 
     void SetValueAsBoolean(std::string_view name, bool value);
     void SetValueAsInteger(std::string_view name, int64_t value);
@@ -51,32 +76,44 @@ public:
     void SetValueAsDateTime(std::string_view name, TDateTime value);
 
 private:
-    // The value of the attribute, or null when it is missing.
-    const char* FindValue(std::string_view name) const;
+    // The value of the attribute, or null when it is missing. Readers usually ask for the
+    // attribute after the one found last, which is answered here.
+    const char* FindValue(std::string_view name) const {
+        if (next_ < readCount_ && SameName(copies_[next_].name, name))
+            return copies_[next_++].value;
+        return Search(name);
+    }
+    const char* Search(std::string_view name) const;
+    // Names hold no NUL.
+    static bool SameName(const char* copied, std::string_view name) {
+        for (size_t i = 0; i < name.size(); ++i)
+            if (copied[i] != name[i])
+                return false;
+        return copied[name.size()] == '\0';
+    }
     pugi::xml_attribute Find(std::string_view name) const;
     pugi::xml_attribute FindOrAdd(std::string_view name);
     void SetText(std::string_view name, std::string_view value);
     // After a change through this handle the attributes are read afresh.
-    void Forget() { readCount_ = 0, next_ = 0, readAll_ = false, uncached_ = false; }
+    void Forget() { read_ = uncached_ = false, readCount_ = next_ = 0; }
 
     pugi::xml_node node_;
     mutable pugi::xml_attribute hint_; // the attribute after the one found last
     TBRXXMLWriter* writer_ = nullptr;
     uint32_t element_ = 0;
     // Readers ask for attributes by name one after the other, and each step over an attribute
-    // takes several calls into pugixml; so each attribute's name and value are copied when a
-    // search first passes it, and later searches go over the copies. An element with more
-    // attributes than fit here is searched through pugixml.
+    // takes several calls into pugixml; so the first lookup copies every attribute's name and
+    // value, and lookups search the copies. An element with more attributes than fit here is
+    // searched through pugixml.
     static constexpr uint8_t kReadCapacity = 16;
     struct TCopy {
         const char* name;
         const char* value;
     };
     mutable TCopy copies_[kReadCapacity] = {};
-    mutable pugi::xml_attribute unread_; // the first attribute not copied yet
     mutable uint8_t readCount_ = 0;
     mutable uint8_t next_ = 0; // the copy after the one found last
-    mutable bool readAll_ = false;
+    mutable bool read_ = false;
     mutable bool uncached_ = false;
 };
 

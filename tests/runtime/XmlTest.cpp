@@ -149,7 +149,7 @@ TEST(XmlAttributes, LookupsFindWhatPugixmlFindsInAnyOrder) {
     for (int i = 0; i < 20; ++i) // more than a handle copies
         element += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
     TBRXXMLDocument doc;
-    const std::vector<std::string> elements = {element + "/>",
+    const std::vector<std::string> elements = {element + " a0=\"again\"/>",
                                                "<e d=\"1\" x=\"2\" d=\"3\" y=\"4\" d=\"5\"/>"};
     for (const std::string& text : elements) {
         SCOPED_TRACE(text);
