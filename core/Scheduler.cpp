@@ -229,20 +229,30 @@ void TSchedulerTasks::DataLoad(TBRXXMLNode node) {
         if (task->enabled_ && task->workData_.Kind() == TSchedulerEventKind::OnTime)
             waiting.push_back({{AgendaMs(task->workData_.Time()), task->order_},
                                task,
-                               task->actions_.UsesTick()});
+                               task->actions_.UsesTick(),
+                               waiting.size()});
         scheduler_->DoTaskLoaded(*task, child);
     });
 }
 
 void TSchedulerTasks::BuildAgenda(std::vector<TWaiting>& waiting) {
+    // Into the agenda in the order of the moments, so that each goes in at its end; then each
+    // task is told its place in list order, the order the tasks lie in memory.
+    struct TPlace {
+        TSchedulerAgenda::iterator entry;
+        TWaiting waiting;
+    };
+    std::vector<TPlace> places(waiting.size());
     std::sort(waiting.begin(), waiting.end(),
               [](const TWaiting& a, const TWaiting& b) { return a.key < b.key; });
-    for (const TWaiting& entry : waiting) {
-        TSchedulerTask& task = *entry.task;
-        task.agendaEntry_ = moments_.emplace_hint(moments_.end(), entry.key, &task);
+    for (const TWaiting& entry : waiting)
+        places[entry.place] = {moments_.emplace_hint(moments_.end(), entry.key, entry.task), entry};
+    for (const TPlace& place : places) {
+        TSchedulerTask& task = *place.waiting.task;
+        task.agendaEntry_ = place.entry;
         task.inAgendaMoments_ = true;
-        if (entry.ticks) {
-            ticking_.emplace(task.order_, &task);
+        if (place.waiting.ticks) {
+            ticking_.emplace_hint(ticking_.end(), task.order_, &task);
             task.inAgendaTicking_ = true;
         }
     }

@@ -107,6 +107,7 @@ private:
         AgendaKey key;
         TSchedulerTask* task;
         bool ticks;
+        size_t place; // in list order
     };
     void BuildAgenda(std::vector<TWaiting>& waiting);
     // A new task joins the list: its place in list order, its changes reach the scheduler.
