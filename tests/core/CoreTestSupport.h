@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,15 @@ inline constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
 inline void SetTimeZone(const char* tz) {
     setenv("TZ", tz, 1);
     tzset();
+}
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
 }
 
 inline TDateTime At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {

@@ -14,15 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 std::string TaskFile(const std::string& tasks) {
     return "<?xml version=\"1.0\"?>\n<scheduler>\n  <tasks>\n" + tasks +
            "  </tasks>\n</scheduler>\n";
