@@ -60,15 +60,16 @@ const char* TBRXXMLAttributes::Search(std::string_view name) const {
     }
     // In the order of pugixml's search from a hint: from the one after the attribute found
     // last to the end, then from the first.
-    const auto found = [&](uint8_t i) {
-        next_ = static_cast<uint8_t>(i + 1);
-        return copies_[i].value;
+    const TXmlPlainAttribute* read = plain_ ? plain_ : copies_;
+    const auto found = [&](uint32_t i) {
+        next_ = i + 1;
+        return read[i].value;
     };
-    for (uint8_t i = next_; i < readCount_; ++i)
-        if (SameName(copies_[i].name, name))
+    for (uint32_t i = next_; i < readCount_; ++i)
+        if (SameName(read[i].name, name))
             return found(i);
-    for (uint8_t i = 0; i < next_; ++i)
-        if (SameName(copies_[i].name, name))
+    for (uint32_t i = 0; i < next_; ++i)
+        if (SameName(read[i].name, name))
             return found(i);
     return nullptr;
 }
@@ -168,6 +169,13 @@ TBRXXMLNode TBRXXMLNode::Add(std::string_view name) {
 }
 
 TBRXXMLNode TBRXXMLNode::FindNode(std::string_view name) const {
+    if (plain_) {
+        for (uint32_t child = plain_->Element(element_).firstChild;
+             child != TXmlPlainElement::kNone; child = plain_->Element(child).nextSibling)
+            if (NameEquals(plain_->Element(child).name, name))
+                return TBRXXMLNode(plain_, child);
+        return {};
+    }
     for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling()) {
         if (child.type() == pugi::node_element && NameEquals(child.name(), name))
             return TBRXXMLNode(child, document_);
@@ -197,6 +205,12 @@ size_t TBRXXMLNode::Count() const {
     if (IsStreamed())
         return document_->streamedChildren_.size();
     size_t count = 0;
+    if (plain_) {
+        for (uint32_t child = plain_->Element(element_).firstChild;
+             child != TXmlPlainElement::kNone; child = plain_->Element(child).nextSibling)
+            ++count;
+        return count;
+    }
     for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling())
         if (child.type() == pugi::node_element)
             ++count;
@@ -436,7 +450,18 @@ void TBRXXMLDocument::EnumStreamed(const std::function<void(TBRXXMLNode)>& visit
     // A slice of about this much text is parsed at once (a larger child is one slice).
     constexpr size_t kSliceBytes = 64 << 10;
     std::string slice;
+    TXmlPlainTree plain;
     pugi::xml_document tree;
+    // Most slices are of the plain form, whose tree is built without pugixml.
+    const auto parsePlain = [&](size_t begin, size_t end) {
+        slice.assign(buffer_, begin, end - begin);
+        return plain.Parse(slice.data(), slice.size());
+    };
+    const auto visitPlain = [&] {
+        for (uint32_t child = plain.Element(0).firstChild; child != TXmlPlainElement::kNone;
+             child = plain.Element(child).nextSibling)
+            visit(TBRXXMLNode(&plain, child));
+    };
     const auto parse = [&](size_t begin, size_t end) {
         slice.assign(buffer_, begin, end - begin);
         const pugi::xml_parse_result r = tree.load_buffer_inplace(
@@ -457,7 +482,9 @@ void TBRXXMLDocument::EnumStreamed(const std::function<void(TBRXXMLNode)>& visit
         while (last + 1 < children.size() &&
                children[last + 1].second - children[first].first <= kSliceBytes)
             ++last;
-        if (parse(children[first].first, children[last].second)) {
+        if (parsePlain(children[first].first, children[last].second)) {
+            visitPlain();
+        } else if (parse(children[first].first, children[last].second)) {
             visitTree();
         } else {
             // One at a time: every child before the first that does not parse is visited.

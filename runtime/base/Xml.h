@@ -7,6 +7,7 @@
 #include "DateUtils.h"
 #include "Files.h"
 #include "RuntimeApi.h"
+#include "XmlPlainTree.h"
 #include "XmlText.h"
 
 #include <pugixml.hpp>
@@ -28,6 +29,10 @@ public:
     explicit TBRXXMLAttributes(pugi::xml_node node) : node_(node) {}
     TBRXXMLAttributes(TBRXXMLWriter* writer, uint32_t element)
         : writer_(writer), element_(element) {}
+    // The attributes of an element of a plain tree, which are read only.
+    TBRXXMLAttributes(const TXmlPlainTree& tree, uint32_t element)
+        : plain_(tree.Attributes(tree.Element(element))),
+          readCount_(tree.Element(element).attributeCount), read_(true) {}
 
     bool Contains(std::string_view name) const { return FindValue(name) != nullptr; }
     // The raw text, or `def` when the attribute is missing.
@@ -79,8 +84,9 @@ private:
     // The value of the attribute, or null when it is missing. Readers usually ask for the
     // attribute after the one found last, which is answered here.
     const char* FindValue(std::string_view name) const {
-        if (next_ < readCount_ && SameName(copies_[next_].name, name))
-            return copies_[next_++].value;
+        const TXmlPlainAttribute* read = plain_ ? plain_ : copies_;
+        if (next_ < readCount_ && SameName(read[next_].name, name))
+            return read[next_++].value;
         return Search(name);
     }
     const char* Search(std::string_view name) const;
@@ -95,7 +101,10 @@ private:
     pugi::xml_attribute FindOrAdd(std::string_view name);
     void SetText(std::string_view name, std::string_view value);
     // After a change through this handle the attributes are read afresh.
-    void Forget() { read_ = uncached_ = false, readCount_ = next_ = 0; }
+    void Forget() {
+        if (!plain_)
+            read_ = uncached_ = false, readCount_ = next_ = 0;
+    }
 
     pugi::xml_node node_;
     mutable pugi::xml_attribute hint_; // the attribute after the one found last
@@ -104,15 +113,12 @@ private:
     // Readers ask for attributes by name one after the other, and each step over an attribute
     // takes several calls into pugixml; so the first lookup copies every attribute's name and
     // value, and lookups search the copies. An element with more attributes than fit here is
-    // searched through pugixml.
-    static constexpr uint8_t kReadCapacity = 16;
-    struct TCopy {
-        const char* name;
-        const char* value;
-    };
-    mutable TCopy copies_[kReadCapacity] = {};
-    mutable uint8_t readCount_ = 0;
-    mutable uint8_t next_ = 0; // the copy after the one found last
+    // searched through pugixml. A plain tree's attributes are searched where they are.
+    static constexpr uint32_t kReadCapacity = 16;
+    const TXmlPlainAttribute* plain_ = nullptr;
+    mutable TXmlPlainAttribute copies_[kReadCapacity] = {};
+    mutable uint32_t readCount_ = 0;
+    mutable uint32_t next_ = 0; // the attribute after the one found last
     mutable bool read_ = false;
     mutable bool uncached_ = false;
 };
@@ -125,9 +131,9 @@ public:
     explicit TBRXXMLNode(pugi::xml_node node) : node_(node) {}
     TBRXXMLNode(TBRXXMLWriter* writer, uint32_t element) : writer_(writer), element_(element) {}
 
-    bool IsEmpty() const { return !node_ && !writer_; }
+    bool IsEmpty() const { return !node_ && !writer_ && !plain_; }
     explicit operator bool() const { return !IsEmpty(); }
-    std::string_view Name() const { return node_.name(); }
+    std::string_view Name() const { return plain_ ? plain_->Element(element_).name : node_.name(); }
 
     // Appends a new child element and answers it.
     TBRXXMLNode Add(std::string_view name);
@@ -143,7 +149,9 @@ public:
     template <class F> void Enum(F&& visit) const;
 
     TBRXXMLAttributes Attributes() const {
-        return writer_ ? TBRXXMLAttributes(writer_, element_) : TBRXXMLAttributes(node_);
+        return plain_    ? TBRXXMLAttributes(*plain_, element_)
+               : writer_ ? TBRXXMLAttributes(writer_, element_)
+                         : TBRXXMLAttributes(node_);
     }
     pugi::xml_node Native() const { return node_; }
 
@@ -151,12 +159,14 @@ private:
     friend class TBRXXMLDocument;
     TBRXXMLNode(pugi::xml_node node, TBRXXMLDocument* document)
         : node_(node), document_(document) {}
+    TBRXXMLNode(const TXmlPlainTree* tree, uint32_t element) : plain_(tree), element_(element) {}
     bool IsStreamed() const;
 
     pugi::xml_node node_;
     TBRXXMLDocument* document_ = nullptr; // the document of a node that may be streamed
     TBRXXMLWriter* writer_ = nullptr;
-    uint32_t element_ = 0;
+    const TXmlPlainTree* plain_ = nullptr; // a plain tree's element is read only
+    uint32_t element_ = 0;                 // the writer's or the plain tree's element
 };
 
 // Writes a document while it is being built, without holding it in memory: the fast way to
@@ -272,6 +282,12 @@ private:
 };
 
 template <class F> void TBRXXMLNode::Enum(F&& visit) const {
+    if (plain_) {
+        for (uint32_t child = plain_->Element(element_).firstChild;
+             child != TXmlPlainElement::kNone; child = plain_->Element(child).nextSibling)
+            visit(TBRXXMLNode(plain_, child));
+        return;
+    }
     if (IsStreamed()) {
         document_->EnumStreamed(visit);
         return;

@@ -1,6 +1,7 @@
 // Attribute text forms, document loading outcomes and atomic saving.
 #include "runtime/base/Xml.h"
 #include "runtime/base/Exceptions.h"
+#include "tests/support/XmlPlainTreeDump.h"
 
 #include <gtest/gtest.h>
 
@@ -151,16 +152,34 @@ TEST(XmlAttributes, LookupsFindWhatPugixmlFindsInAnyOrder) {
     TBRXXMLDocument doc;
     const std::vector<std::string> elements = {element + " a0=\"again\"/>",
                                                "<e d=\"1\" x=\"2\" d=\"3\" y=\"4\" d=\"5\"/>"};
-    for (const std::string& text : elements) {
-        SCOPED_TRACE(text);
-        const TBRXXMLAttributes a = Attrs(doc, text.c_str());
-        const pugi::xml_node native = doc.FindNode("e").Native();
+    const auto expectSameLookups = [](const TBRXXMLAttributes& a, pugi::xml_node native) {
         pugi::xml_attribute hint;
         for (const char* name : {"a19", "a3", "d", "a0", "d", "y", "a12", "d", "missing", "d", "x",
                                  "d", "a19", "a18"}) {
             const pugi::xml_attribute expected = native.attribute(name, hint);
             EXPECT_EQ(a.GetValue(name, "-"), expected ? expected.value() : "-") << name;
         }
+    };
+    for (const std::string& text : elements) {
+        SCOPED_TRACE(text);
+        const TBRXXMLAttributes loaded = Attrs(doc, text.c_str());
+        expectSameLookups(loaded, doc.FindNode("e").Native());
+        // The same element in a streamed list, whose attributes are read where they lie.
+        TBRXXMLDocument streamed;
+        streamed.StreamChildrenOf("l");
+        ASSERT_EQ(streamed.LoadFromString("<l>" + text + "</l>").status,
+                  TBRXXMLLoadResult::Status::Ok);
+        int visited = 0;
+        streamed.FindNode("l").Enum([&](TBRXXMLNode e) {
+            ++visited;
+            TBRXXMLAttributes a = e.Attributes();
+            expectSameLookups(a, doc.FindNode("e").Native());
+            a.SetValue("a3", "changed"); // read only: no effect
+            a.Remove("d");
+            EXPECT_EQ(a.GetValue("a3", "-"), doc.FindNode("e").Attributes().GetValue("a3", "-"));
+            EXPECT_EQ(a.Contains("d"), doc.FindNode("e").Attributes().Contains("d"));
+        });
+        EXPECT_EQ(visited, 1);
     }
     TBRXXMLAttributes written = Attrs(doc, "<e a=\"1\" b=\"2\"/>");
     EXPECT_EQ(written.GetValue("b"), "2");
@@ -473,4 +492,80 @@ TEST(XmlStreamedList, WhatTheScanDoesNotFollowIsParsedWhole) {
         EXPECT_EQ(doc.FindNode("root").FindNode("list").Count(), c.count);
         EXPECT_EQ(Visited(doc.FindNode("root").FindNode("list")).size(), c.count);
     }
+}
+
+// Texts of the plain form, each with what makes it harder to read than the last.
+const char* const kPlainTexts[] = {
+    "",
+    " \r\n\t ",
+    "<a/>",
+    "<a></a>",
+    "<a />  <b\t/>\n<c\r\n></c >",
+    "<task id=\"{A1}\" name=\"Rock &amp; Roll &lt;live&gt; &quot;1&quot; &apos;2&apos;\">"
+    "<event type=\"0\" value=\"2026-03-03T01:10:00.000\"/><actions><action class=\"X\" "
+    "v = '1' w= \"it's\" x ='a\"b'/></actions></task>",
+    "<_a:b.c-d9 e.f-g:h_=\"\" i=''><j/><j><j/></j></_a:b.c-d9>",
+    "<a b=\"1 > 0 / 2\" b=\"dup\"/>",
+    "<a b=\"&amp;&amp;\"/><a b=\"&amp;lt;\"/>",
+};
+
+TEST(XmlPlainTree, ReadsWhatPugixmlReads) {
+    for (const char* text : kPlainTexts) {
+        SCOPED_TRACE(text);
+        std::string copy = text;
+        TXmlPlainTree tree;
+        ASSERT_TRUE(tree.Parse(copy.data(), copy.size()));
+        EXPECT_EQ(xmldump::Dump(tree), xmldump::DumpPugixmlFragment(text));
+    }
+    // A long list, and values over several blocks of the scan.
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += "<item n=\"" + std::to_string(i) + "\" v=\"" + std::string(i % 40, 'x') +
+                (i % 3 ? "" : "&amp;") + "\"><sub/></item>\n";
+    std::string copy = text;
+    TXmlPlainTree tree;
+    ASSERT_TRUE(tree.Parse(copy.data(), copy.size()));
+    EXPECT_EQ(xmldump::Dump(tree), xmldump::DumpPugixmlFragment(text));
+}
+
+TEST(XmlPlainTree, LeavesAllElseToPugixml) {
+    for (const char* text : {
+             "text<a/>", "<a/>text", "<a>text</a>", "<!-- c --><a/>", "<?pi?><a/>",
+             "<a><![CDATA[x]]></a>", "<!DOCTYPE a><a/>", "<a>", "<a></b>", "</a>", "<a/></a>",
+             "<a b/>", "<a b=1/>", "<a b=\"1\"c=\"2\"/>", "<a b=\"1/>", "<a b='1\"/>", "<a/ >",
+             "<1a/>", "<-a/>", "<a$/>", "<\xC3\xA9/>", "<a \xC3\xA9=\"1\"/>", "<a b=\"&#38;\"/>",
+             "<a b=\"&foo;\"/>", "<a b=\"&amp\"/>", "<a b=\"x<y\"/>", "<a b=\"x\ty\"/>",
+             "<a b=\"x\ny\"/>", "<a b=\"x\ry\"/>", "<a", "<a b=\"1\"", "<a b=\"1\" /", "<",
+             "</", "<a></a", "<a></ a>"}) {
+        SCOPED_TRACE(text);
+        std::string copy = text;
+        TXmlPlainTree tree;
+        EXPECT_FALSE(tree.Parse(copy.data(), copy.size()));
+    }
+    std::string withNul = "<a b=\"x\0y\"/>";
+    TXmlPlainTree tree;
+    EXPECT_FALSE(tree.Parse(withNul.data(), withNul.size()));
+}
+
+// Every text one change away from a plain one is read as pugixml reads it, or left to it.
+TEST(XmlPlainTree, NoTextOneChangeAwayIsReadOtherwiseThanByPugixml) {
+    const std::string base = kPlainTexts[5];
+    const std::string bytes = std::string("<>/=\"'&; \t\na0-:._\x80", 19) + std::string(1, '\0');
+    int accepted = 0;
+    const auto check = [&](const std::string& text) {
+        std::string copy = text;
+        TXmlPlainTree tree;
+        if (!tree.Parse(copy.data(), copy.size()))
+            return;
+        ++accepted;
+        ASSERT_EQ(xmldump::DumpPugixmlFragment(text), xmldump::Dump(tree)) << text;
+    };
+    for (size_t i = 0; i < base.size(); ++i) {
+        check(base.substr(0, i) + base.substr(i + 1));
+        for (const char c : bytes) {
+            check(base.substr(0, i) + c + base.substr(i + 1));
+            check(base.substr(0, i) + c + base.substr(i));
+        }
+    }
+    EXPECT_GT(accepted, 1000); // the check compared something
 }

@@ -1,0 +1,232 @@
+// The plain form's parser: one pass over the text, each byte looked at once or twice.
+#include "XmlPlainTree.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+enum : uint8_t { kSpace = 1, kNameStart = 2, kName = 4, kValueMark = 8 };
+
+constexpr std::array<uint8_t, 256> MakeClasses() {
+    std::array<uint8_t, 256> c{};
+    for (const char s : {' ', '\t', '\n', '\r'})
+        c[static_cast<uint8_t>(s)] |= kSpace;
+    for (int ch = 'a'; ch <= 'z'; ++ch)
+        c[ch] |= kNameStart | kName;
+    for (int ch = 'A'; ch <= 'Z'; ++ch)
+        c[ch] |= kNameStart | kName;
+    for (const char s : {'_', ':'})
+        c[static_cast<uint8_t>(s)] |= kNameStart | kName;
+    for (int ch = '0'; ch <= '9'; ++ch)
+        c[ch] |= kName;
+    for (const char s : {'.', '-'})
+        c[static_cast<uint8_t>(s)] |= kName;
+    // What a value of the plain form may not hold, or holds only as an entity's start.
+    for (const char s : {'<', '&', '\t', '\n', '\r', '\0'})
+        c[static_cast<uint8_t>(s)] |= kValueMark;
+    return c;
+}
+
+constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
+
+bool Is(char c, uint8_t cls) {
+    return (kClasses[static_cast<uint8_t>(c)] & cls) != 0;
+}
+
+#if defined(__SSE2__)
+unsigned Equal(__m128i b, char c) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8(c))));
+}
+#endif
+
+// The first character from p on that is not white space; stops at the NUL after the text.
+// Runs of white space are one character between attributes, or a line break and an indent
+// between tags.
+char* SkipSpace(char* p, char* end) {
+    if (!Is(*p, kSpace))
+        return p;
+    ++p;
+#if defined(__SSE2__)
+    if (Is(*p, kSpace) && p + 16 <= end) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned space = Equal(b, ' ') | Equal(b, '\n') | Equal(b, '\t') | Equal(b, '\r');
+        if (space != 0xFFFF)
+            return p + std::countr_one(space);
+        p += 16;
+    }
+#endif
+    while (Is(*p, kSpace))
+        ++p;
+    return p;
+}
+
+// The first `quote` or character of kValueMark from p on, or `end`.
+char* ValueStop(char* p, char* end, char quote) {
+#if defined(__SSE2__)
+    for (; p + 16 <= end; p += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(0x1F)), b);
+        if (const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(control)) |
+                                  Equal(b, quote) | Equal(b, '<') | Equal(b, '&'))
+            return p + std::countr_zero(stop);
+    }
+#endif
+    while (p < end && *p != quote && !Is(*p, kValueMark))
+        ++p;
+    return p;
+}
+
+// Decodes the value in [p, end) in place and terminates it; false for a character the plain
+// form does not allow in a value.
+bool DecodeValue(char* p, char* end) {
+    char* out = p;
+    for (; p < end; ++p) {
+        if (!Is(*p, kValueMark)) {
+            *out++ = *p;
+            continue;
+        }
+        // Any mark but an entity's '&' matches none of them.
+        static constexpr struct {
+            std::string_view reference;
+            char character;
+        } kEntities[] = {{"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&apos;", '\''},
+                         {"&quot;", '"'}};
+        const std::string_view rest(p, static_cast<size_t>(end - p));
+        bool known = false;
+        for (const auto& e : kEntities) {
+            if (rest.starts_with(e.reference)) {
+                *out++ = e.character;
+                p += e.reference.size() - 1;
+                known = true;
+                break;
+            }
+        }
+        if (!known)
+            return false;
+    }
+    *out = '\0';
+    return true;
+}
+
+} // namespace
+
+bool TXmlPlainTree::Parse(char* text, size_t size) {
+    if (text[size] != '\0')
+        return false;
+    elements_.clear();
+    attributes_.clear();
+    open_.assign(1, 0);
+    lastChild_.assign(1, TXmlPlainElement::kNone);
+    elements_.push_back(TXmlPlainElement{""});
+    char* p = text;
+    char* const end = text + size;
+    const auto skipSpace = [&] { p = SkipSpace(p, end); };
+    // The name from p on, which p is left just after; the NUL after the text ends every name.
+    const auto name = [&]() -> char* {
+        if (!Is(*p, kNameStart))
+            return nullptr;
+        char* const begin = p;
+        while (Is(*++p, kName)) {
+        }
+        return p < end ? begin : nullptr;
+    };
+    for (;;) {
+        skipSpace();
+        if (p == end)
+            return open_.size() == 1;
+        if (*p != '<' || ++p == end)
+            return false;
+        if (*p == '/') {
+            ++p;
+            char* const begin = name();
+            if (!begin)
+                return false;
+            const size_t length = static_cast<size_t>(p - begin);
+            skipSpace();
+            if (p == end || *p != '>' || open_.size() == 1)
+                return false;
+            const char* const openName = elements_[open_.back()].name;
+            if (std::memcmp(openName, begin, length) != 0 || openName[length] != '\0')
+                return false;
+            ++p;
+            open_.pop_back();
+            lastChild_.pop_back();
+            continue;
+        }
+        char* const elementName = name();
+        if (!elementName)
+            return false;
+        const auto index = static_cast<uint32_t>(elements_.size());
+        TXmlPlainElement element{elementName};
+        element.firstAttribute = static_cast<uint32_t>(attributes_.size());
+        uint32_t& previous = lastChild_.back();
+        (previous == TXmlPlainElement::kNone ? elements_[open_.back()].firstChild
+                                             : elements_[previous].nextSibling) = index;
+        previous = index;
+        // The character that ends each name and value is read before it is overwritten with
+        // the terminator.
+        char after = *p;
+        *p++ = '\0';
+        bool empty = false;
+        for (;;) {
+            if (after == '>')
+                break;
+            if (after == '/') {
+                if (p == end || *p++ != '>')
+                    return false;
+                empty = true;
+                break;
+            }
+            if (!Is(after, kSpace))
+                return false;
+            skipSpace();
+            if (p < end && (*p == '>' || *p == '/')) {
+                after = *p++;
+                continue;
+            }
+            char* const attributeName = name();
+            if (!attributeName)
+                return false;
+            after = *p;
+            *p++ = '\0';
+            if (after != '=') {
+                if (!Is(after, kSpace))
+                    return false;
+                skipSpace();
+                if (p == end || *p++ != '=')
+                    return false;
+            }
+            skipSpace();
+            if (p == end || (*p != '"' && *p != '\''))
+                return false;
+            const char quote = *p++;
+            // Most values need no decoding: they end at the first mark.
+            char* close = ValueStop(p, end, quote);
+            if (close < end && *close == quote) {
+                *close = '\0';
+            } else {
+                char* const stop = close;
+                close = static_cast<char*>(std::memchr(stop, quote, static_cast<size_t>(end - stop)));
+                if (!close || !DecodeValue(stop, close))
+                    return false;
+            }
+            if (close + 1 == end)
+                return false;
+            attributes_.push_back(TXmlPlainAttribute{attributeName, p});
+            ++element.attributeCount;
+            p = close + 1;
+            after = *p++;
+        }
+        elements_.push_back(element);
+        if (!empty) {
+            open_.push_back(index);
+            lastChild_.push_back(TXmlPlainElement::kNone);
+        }
+    }
+}
