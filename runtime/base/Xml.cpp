@@ -3,6 +3,7 @@
 
 #include "XmlListScan.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -41,6 +42,23 @@ private:
 } // namespace
 
 // --- attributes -------------------------------------------------------------------------
+
+TBRXXMLAttributes& TBRXXMLAttributes::operator=(const TBRXXMLAttributes& other) {
+    if (this == &other)
+        return *this;
+    node_ = other.node_;
+    hint_ = other.hint_;
+    writer_ = other.writer_;
+    element_ = other.element_;
+    plain_ = other.plain_;
+    if (!plain_)
+        std::copy_n(other.copies_, other.readCount_, copies_);
+    readCount_ = other.readCount_;
+    next_ = other.next_;
+    read_ = other.read_;
+    uncached_ = other.uncached_;
+    return *this;
+}
 
 const char* TBRXXMLAttributes::Search(std::string_view name) const {
     if (!read_) {

@@ -27,6 +27,10 @@ class VEMO_RUNTIME_API TBRXXMLAttributes {
 public:
     TBRXXMLAttributes() = default;
     explicit TBRXXMLAttributes(pugi::xml_node node) : node_(node) {}
+    // Copies only the attributes read so far: a handle is made for every element read, and
+    // most are never copied.
+    TBRXXMLAttributes(const TBRXXMLAttributes& other) { *this = other; }
+    TBRXXMLAttributes& operator=(const TBRXXMLAttributes& other);
     TBRXXMLAttributes(TBRXXMLWriter* writer, uint32_t element)
         : writer_(writer), element_(element) {}
     // The attributes of an element of a plain tree, which are read only.
@@ -116,7 +120,7 @@ private:
     // searched through pugixml. A plain tree's attributes are searched where they are.
     static constexpr uint32_t kReadCapacity = 16;
     const TXmlPlainAttribute* plain_ = nullptr;
-    mutable TXmlPlainAttribute copies_[kReadCapacity] = {};
+    mutable TXmlPlainAttribute copies_[kReadCapacity]; // the first readCount_ are set
     mutable uint32_t readCount_ = 0;
     mutable uint32_t next_ = 0; // the attribute after the one found last
     mutable bool read_ = false;

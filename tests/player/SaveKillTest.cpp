@@ -43,7 +43,9 @@ std::string DayFraction(int seconds) {
 std::string EverySecondTasks() {
     std::string xml = "<?xml version=\"1.0\"?>\n<scheduler mode=\"false\"><tasks>\n";
     for (int k = 0; k < kTasks; ++k) {
-        const std::string second = (k < 10 ? "0" : "") + std::to_string(k);
+        std::string second = std::to_string(k);
+        if (k < 10)
+            second.insert(second.begin(), '0');
         xml += "<task id=\"t" + second + "\" name=\"Second " + second +
                "\" enabled=\"true\"><event type=\"0\" value=\"2026-01-05T00:00:" + second +
                ".000\"/><recurrenceThroughoutDay enabled=\"true\" mode=\"1\" startTime=\"" +
