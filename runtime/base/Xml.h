@@ -128,7 +128,9 @@ private:
 };
 
 // A node of a document, or an element being streamed by a TBRXXMLWriter. A streamed element
-// has no children to find or enumerate (FindOrCreateNode adds them) and answers no name.
+// has no children to find or enumerate (FindOrCreateNode adds them) and answers no name. The
+// children that Enum visits of a streamed list may be read only: adding to them or setting
+// their attributes has no effect.
 class VEMO_RUNTIME_API TBRXXMLNode {
 public:
     TBRXXMLNode() = default;
