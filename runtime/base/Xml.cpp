@@ -57,10 +57,20 @@ TBRXXMLAttributes& TBRXXMLAttributes::operator=(const TBRXXMLAttributes& other) 
     next_ = other.next_;
     read_ = other.read_;
     uncached_ = other.uncached_;
+    found_ = other.found_;
     return *this;
 }
 
-const char* TBRXXMLAttributes::Search(std::string_view name) const {
+namespace {
+
+TXmlPlainAttribute Measured(pugi::xml_attribute a) {
+    return {a.name(), a.value(), static_cast<uint32_t>(std::strlen(a.name())),
+            static_cast<uint32_t>(std::strlen(a.value()))};
+}
+
+} // namespace
+
+const TXmlPlainAttribute* TBRXXMLAttributes::Search(std::string_view name) const {
     if (!read_) {
         read_ = true;
         for (pugi::xml_attribute a = node_.first_attribute(); a; a = a.next_attribute()) {
@@ -69,25 +79,28 @@ const char* TBRXXMLAttributes::Search(std::string_view name) const {
                 readCount_ = 0;
                 break;
             }
-            copies_[readCount_++] = {a.name(), a.value()};
+            copies_[readCount_++] = Measured(a);
         }
     }
     if (uncached_) {
         const pugi::xml_attribute a = Find(name);
-        return a ? a.value() : nullptr;
+        if (!a)
+            return nullptr;
+        found_ = Measured(a);
+        return &found_;
     }
     // In the order of pugixml's search from a hint: from the one after the attribute found
     // last to the end, then from the first.
     const TXmlPlainAttribute* read = plain_ ? plain_ : copies_;
     const auto found = [&](uint32_t i) {
         next_ = i + 1;
-        return read[i].value;
+        return &read[i];
     };
     for (uint32_t i = next_; i < readCount_; ++i)
-        if (SameName(read[i].name, name))
+        if (read[i].Name() == name)
             return found(i);
     for (uint32_t i = 0; i < next_; ++i)
-        if (SameName(read[i].name, name))
+        if (read[i].Name() == name)
             return found(i);
     return nullptr;
 }
@@ -190,7 +203,8 @@ TBRXXMLNode TBRXXMLNode::FindNode(std::string_view name) const {
     if (plain_) {
         for (uint32_t child = plain_->Element(element_).firstChild;
              child != TXmlPlainElement::kNone; child = plain_->Element(child).nextSibling)
-            if (NameEquals(plain_->Element(child).name, name))
+            if (const TXmlPlainElement& e = plain_->Element(child);
+                std::string_view(e.name, e.nameLength) == name)
                 return TBRXXMLNode(plain_, child);
         return {};
     }
@@ -472,8 +486,7 @@ void TBRXXMLDocument::EnumStreamed(const std::function<void(TBRXXMLNode)>& visit
     pugi::xml_document tree;
     // Most slices are of the plain form, whose tree is built without pugixml.
     const auto parsePlain = [&](size_t begin, size_t end) {
-        slice.assign(buffer_, begin, end - begin);
-        return plain.Parse(slice.data(), slice.size());
+        return plain.Parse(buffer_.data() + begin, end - begin);
     };
     const auto visitPlain = [&] {
         for (uint32_t child = plain.Element(0).firstChild; child != TXmlPlainElement::kNone;

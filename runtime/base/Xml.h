@@ -45,26 +45,26 @@ public:
     }
     // Same without copying; valid until the attribute changes.
     std::string_view GetValueView(std::string_view name, std::string_view def = {}) const {
-        const char* value = FindValue(name);
-        return value ? std::string_view(value) : def;
+        const TXmlPlainAttribute* a = FindValue(name);
+        return a ? a->Value() : def;
     }
     void SetValue(std::string_view name, std::string_view value);
     void Remove(std::string_view name);
 
     bool GetValueAsBoolean(std::string_view name, bool def) const {
-        const char* text = FindValue(name);
+        const TXmlPlainAttribute* a = FindValue(name);
         bool value = def;
-        return text && BRXText::ParseBoolean(text, value) ? value : def;
+        return a && BRXText::ParseBoolean(a->Value(), value) ? value : def;
     }
     int32_t GetValueAsInteger(std::string_view name, int32_t def) const {
-        const char* text = FindValue(name);
+        const TXmlPlainAttribute* a = FindValue(name);
         int32_t value = def;
-        return text && BRXText::ParseInteger(text, value) ? value : def;
+        return a && BRXText::ParseInteger(a->Value(), value) ? value : def;
     }
     double GetValueAsDouble(std::string_view name, double def) const {
-        const char* text = FindValue(name);
+        const TXmlPlainAttribute* a = FindValue(name);
         double value = def;
-        return text && BRXText::ParseDouble(text, value) ? value : def;
+        return a && BRXText::ParseDouble(a->Value(), value) ? value : def;
     }
     float GetValueAsFloat(std::string_view name, float def) const {
         // The nearest double rounds to the nearest float: double has more than twice the
@@ -72,9 +72,9 @@ public:
         return static_cast<float>(GetValueAsDouble(name, def));
     }
     TDateTime GetValueAsDateTime(std::string_view name, TDateTime def) const {
-        const char* text = FindValue(name);
+        const TXmlPlainAttribute* a = FindValue(name);
         TDateTime value = def;
-        return text && BRXText::ParseDateTime(text, value) ? value : def;
+        return a && BRXText::ParseDateTime(a->Value(), value) ? value : def;
     }
 
     void SetValueAsBoolean(std::string_view name, bool value);
@@ -85,22 +85,15 @@ public:
     void SetValueAsDateTime(std::string_view name, TDateTime value);
 
 private:
-    // The value of the attribute, or null when it is missing. Readers usually ask for the
-    // attribute after the one found last, which is answered here.
-    const char* FindValue(std::string_view name) const {
+    // The attribute, or null when it is missing; valid until the attribute changes. Readers
+    // usually ask for the attribute after the one found last, which is answered here.
+    const TXmlPlainAttribute* FindValue(std::string_view name) const {
         const TXmlPlainAttribute* read = plain_ ? plain_ : copies_;
-        if (next_ < readCount_ && SameName(read[next_].name, name))
-            return read[next_++].value;
+        if (next_ < readCount_ && read[next_].Name() == name)
+            return &read[next_++];
         return Search(name);
     }
-    const char* Search(std::string_view name) const;
-    // Names hold no NUL.
-    static bool SameName(const char* copied, std::string_view name) {
-        for (size_t i = 0; i < name.size(); ++i)
-            if (copied[i] != name[i])
-                return false;
-        return copied[name.size()] == '\0';
-    }
+    const TXmlPlainAttribute* Search(std::string_view name) const;
     pugi::xml_attribute Find(std::string_view name) const;
     pugi::xml_attribute FindOrAdd(std::string_view name);
     void SetText(std::string_view name, std::string_view value);
@@ -121,6 +114,7 @@ private:
     static constexpr uint32_t kReadCapacity = 16;
     const TXmlPlainAttribute* plain_ = nullptr;
     mutable TXmlPlainAttribute copies_[kReadCapacity]; // the first readCount_ are set
+    mutable TXmlPlainAttribute found_ = {};             // what pugixml found, uncached
     mutable uint32_t readCount_ = 0;
     mutable uint32_t next_ = 0; // the attribute after the one found last
     mutable bool read_ = false;
@@ -139,7 +133,12 @@ public:
 
     bool IsEmpty() const { return !node_ && !writer_ && !plain_; }
     explicit operator bool() const { return !IsEmpty(); }
-    std::string_view Name() const { return plain_ ? plain_->Element(element_).name : node_.name(); }
+    std::string_view Name() const {
+        if (!plain_)
+            return node_.name();
+        const TXmlPlainElement& e = plain_->Element(element_);
+        return {e.name, e.nameLength};
+    }
 
     // Appends a new child element and answers it.
     TBRXXMLNode Add(std::string_view name);

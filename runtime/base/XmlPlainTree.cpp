@@ -1,6 +1,7 @@
 // The plain form's parser: one pass over the text, each byte looked at once or twice.
 #include "XmlPlainTree.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -48,7 +49,7 @@ unsigned Equal(__m128i b, char c) {
 // The first character from p on that is not white space; stops at the NUL after the text.
 // Runs of white space are one character between attributes, or a line break and an indent
 // between tags.
-char* SkipSpace(char* p, char* end) {
+const char* SkipSpace(const char* p, const char* end) {
     if (!Is(*p, kSpace))
         return p;
     ++p;
@@ -67,7 +68,7 @@ char* SkipSpace(char* p, char* end) {
 }
 
 // The first `quote` or character of kValueMark from p on, or `end`.
-char* ValueStop(char* p, char* end, char quote) {
+const char* ValueStop(const char* p, const char* end, char quote) {
 #if defined(__SSE2__)
     for (; p + 16 <= end; p += 16) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -82,13 +83,12 @@ char* ValueStop(char* p, char* end, char quote) {
     return p;
 }
 
-// Decodes the value in [p, end) in place and terminates it; false for a character the plain
-// form does not allow in a value.
-bool DecodeValue(char* p, char* end) {
-    char* out = p;
+// Appends the value in [p, end) to `out` decoded; false for a character the plain form does
+// not allow in a value.
+bool DecodeValue(const char* p, const char* end, std::string& out) {
     for (; p < end; ++p) {
         if (!Is(*p, kValueMark)) {
-            *out++ = *p;
+            out += *p;
             continue;
         }
         // Any mark but an entity's '&' matches none of them.
@@ -101,7 +101,7 @@ bool DecodeValue(char* p, char* end) {
         bool known = false;
         for (const auto& e : kEntities) {
             if (rest.starts_with(e.reference)) {
-                *out++ = e.character;
+                out += e.character;
                 p += e.reference.size() - 1;
                 known = true;
                 break;
@@ -110,75 +110,75 @@ bool DecodeValue(char* p, char* end) {
         if (!known)
             return false;
     }
-    *out = '\0';
     return true;
 }
 
 } // namespace
 
-bool TXmlPlainTree::Parse(char* text, size_t size) {
-    if (text[size] != '\0')
-        return false;
+bool TXmlPlainTree::Parse(const char* text, size_t size) {
     elements_.clear();
     attributes_.clear();
+    decoded_.clear();
+    decoded_.reserve(size); // decoding shortens: the values' pointers stay valid
     open_.assign(1, 0);
     lastChild_.assign(1, TXmlPlainElement::kNone);
     elements_.push_back(TXmlPlainElement{""});
-    char* p = text;
-    char* const end = text + size;
-    const auto skipSpace = [&] { p = SkipSpace(p, end); };
-    // The name from p on, which p is left just after; the NUL after the text ends every name.
-    const auto name = [&]() -> char* {
-        if (!Is(*p, kNameStart))
+    const char* p = text;
+    const char* const end = text + size;
+    // White space past `end` (the buffer goes on) is the text's last.
+    const auto skipSpace = [&] { p = std::min(SkipSpace(p, end), end); };
+    // The name from p on, which p is left just after.
+    const auto name = [&]() -> const char* {
+        if (p >= end || !Is(*p, kNameStart))
             return nullptr;
-        char* const begin = p;
+        const char* const begin = p;
         while (Is(*++p, kName)) {
         }
         return p < end ? begin : nullptr;
     };
+    const auto length = [](const char* begin, const char* end_) {
+        return static_cast<uint32_t>(end_ - begin);
+    };
     for (;;) {
         skipSpace();
-        if (p == end)
-            return open_.size() == 1;
+        if (p >= end)
+            return p == end && open_.size() == 1;
         if (*p != '<' || ++p == end)
             return false;
         if (*p == '/') {
             ++p;
-            char* const begin = name();
+            const char* const begin = name();
             if (!begin)
                 return false;
-            const size_t length = static_cast<size_t>(p - begin);
+            const std::string_view closed(begin, length(begin, p));
             skipSpace();
-            if (p == end || *p != '>' || open_.size() == 1)
+            if (p >= end || *p != '>' || open_.size() == 1)
                 return false;
-            const char* const openName = elements_[open_.back()].name;
-            if (std::memcmp(openName, begin, length) != 0 || openName[length] != '\0')
+            const TXmlPlainElement& open = elements_[open_.back()];
+            if (closed != std::string_view(open.name, open.nameLength))
                 return false;
             ++p;
             open_.pop_back();
             lastChild_.pop_back();
             continue;
         }
-        char* const elementName = name();
+        const char* const elementName = name();
         if (!elementName)
             return false;
         const auto index = static_cast<uint32_t>(elements_.size());
-        TXmlPlainElement element{elementName};
+        TXmlPlainElement element{elementName, length(elementName, p)};
         element.firstAttribute = static_cast<uint32_t>(attributes_.size());
         uint32_t& previous = lastChild_.back();
         (previous == TXmlPlainElement::kNone ? elements_[open_.back()].firstChild
                                              : elements_[previous].nextSibling) = index;
         previous = index;
-        // The character that ends each name and value is read before it is overwritten with
-        // the terminator.
-        char after = *p;
-        *p++ = '\0';
+        char after = *p++; // what ends the name or the value before
         bool empty = false;
         for (;;) {
             if (after == '>')
                 break;
             if (after == '/') {
-                if (p == end || *p++ != '>')
+                if (p >= end || *p++ != '>')
                     return false;
                 empty = true;
                 break;
@@ -190,35 +190,39 @@ bool TXmlPlainTree::Parse(char* text, size_t size) {
                 after = *p++;
                 continue;
             }
-            char* const attributeName = name();
+            const char* const attributeName = name();
             if (!attributeName)
                 return false;
-            after = *p;
-            *p++ = '\0';
+            const uint32_t nameLength = length(attributeName, p);
+            after = *p++;
             if (after != '=') {
                 if (!Is(after, kSpace))
                     return false;
                 skipSpace();
-                if (p == end || *p++ != '=')
+                if (p >= end || *p++ != '=')
                     return false;
             }
             skipSpace();
-            if (p == end || (*p != '"' && *p != '\''))
+            if (p >= end || (*p != '"' && *p != '\''))
                 return false;
             const char quote = *p++;
             // Most values need no decoding: they end at the first mark.
-            char* close = ValueStop(p, end, quote);
-            if (close < end && *close == quote) {
-                *close = '\0';
-            } else {
-                char* const stop = close;
-                close = static_cast<char*>(std::memchr(stop, quote, static_cast<size_t>(end - stop)));
-                if (!close || !DecodeValue(stop, close))
+            const char* close = ValueStop(p, end, quote);
+            const char* value = p;
+            uint32_t valueLength = length(p, close);
+            if (close >= end || *close != quote) {
+                const char* const stop = close;
+                close = static_cast<const char*>(
+                    std::memchr(stop, quote, static_cast<size_t>(end - stop)));
+                const size_t at = decoded_.size();
+                if (!close || !DecodeValue(p, close, decoded_))
                     return false;
+                value = decoded_.data() + at;
+                valueLength = static_cast<uint32_t>(decoded_.size() - at);
             }
-            if (close + 1 == end)
+            if (close + 1 >= end)
                 return false;
-            attributes_.push_back(TXmlPlainAttribute{attributeName, p});
+            attributes_.push_back(TXmlPlainAttribute{attributeName, value, nameLength, valueLength});
             ++element.attributeCount;
             p = close + 1;
             after = *p++;

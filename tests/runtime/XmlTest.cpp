@@ -526,6 +526,14 @@ TEST(XmlPlainTree, ReadsWhatPugixmlReads) {
     TXmlPlainTree tree;
     ASSERT_TRUE(tree.Parse(copy.data(), copy.size()));
     EXPECT_EQ(xmldump::Dump(tree), xmldump::DumpPugixmlFragment(text));
+
+    // A slice of a longer text, which reading may look past: white space after the slice is
+    // not the slice's, and a name or value it cuts off does not end at the cut.
+    const std::string longer = "<a b=\"1\"/>\n  <c d=\"2\"/></list>";
+    ASSERT_TRUE(tree.Parse(longer.data(), 10));
+    EXPECT_EQ(xmldump::Dump(tree), xmldump::DumpPugixmlFragment(longer.substr(0, 10)));
+    for (const size_t cut : {14, 16, 19, 20})
+        EXPECT_FALSE(tree.Parse(longer.data(), cut)) << longer.substr(0, cut);
 }
 
 TEST(XmlPlainTree, LeavesAllElseToPugixml) {

@@ -6,14 +6,14 @@
 
 #include <pugixml.hpp>
 
-#include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace xmldump {
 
-inline void Append(std::string& out, const char* text) {
-    out += std::to_string(std::strlen(text));
+inline void Append(std::string& out, std::string_view text) {
+    out += std::to_string(text.size());
     out += ':';
     out += text;
 }
@@ -22,11 +22,11 @@ inline void DumpChildren(const TXmlPlainTree& tree, uint32_t parent, std::string
     for (uint32_t i = tree.Element(parent).firstChild; i != TXmlPlainElement::kNone;
          i = tree.Element(i).nextSibling) {
         const TXmlPlainElement& e = tree.Element(i);
-        Append(out, e.name);
+        Append(out, std::string_view(e.name, e.nameLength));
         out += '(';
         for (uint32_t a = 0; a < e.attributeCount; ++a) {
-            Append(out, tree.Attributes(e)[a].name);
-            Append(out, tree.Attributes(e)[a].value);
+            Append(out, tree.Attributes(e)[a].Name());
+            Append(out, tree.Attributes(e)[a].Value());
         }
         out += ")[";
         DumpChildren(tree, i, out);
