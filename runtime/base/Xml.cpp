@@ -73,7 +73,7 @@ TXmlPlainAttribute Measured(pugi::xml_attribute a) {
 const TXmlPlainAttribute* TBRXXMLAttributes::Search(std::string_view name) const {
     if (!read_) {
         read_ = true;
-        for (pugi::xml_attribute a = node_.first_attribute(); a; a = a.next_attribute()) {
+        for (pugi::xml_attribute a = Node().first_attribute(); a; a = a.next_attribute()) {
             if (readCount_ == kReadCapacity) {
                 uncached_ = true; // too many to copy: pugixml searches
                 readCount_ = 0;
@@ -108,13 +108,16 @@ const TXmlPlainAttribute* TBRXXMLAttributes::Search(std::string_view name) const
 pugi::xml_attribute TBRXXMLAttributes::Find(std::string_view name) const {
     // Readers take attributes in the order writers wrote them, so the search starts where the
     // last one was found and usually succeeds at once.
-    return node_.attribute(TCString(name).c_str(), hint_);
+    pugi::xml_attribute hint(hint_);
+    const pugi::xml_attribute found = Node().attribute(TCString(name).c_str(), hint);
+    hint_ = hint.internal_object();
+    return found;
 }
 
 pugi::xml_attribute TBRXXMLAttributes::FindOrAdd(std::string_view name) {
     pugi::xml_attribute a = Find(name);
     if (!a && node_)
-        a = node_.append_attribute(TCString(name).c_str());
+        a = Node().append_attribute(TCString(name).c_str());
     return a;
 }
 
@@ -140,8 +143,8 @@ void TBRXXMLAttributes::SetValue(std::string_view name, std::string_view value) 
 
 void TBRXXMLAttributes::Remove(std::string_view name) {
     if (pugi::xml_attribute a = Find(name)) {
-        hint_ = pugi::xml_attribute(); // it may be the one that goes
-        node_.remove_attribute(a);
+        hint_ = nullptr; // it may be the one that goes
+        Node().remove_attribute(a);
         Forget();
     }
 }
@@ -196,7 +199,7 @@ TBRXXMLNode TBRXXMLNode::Add(std::string_view name) {
     }
     if (!node_)
         return {};
-    return TBRXXMLNode(node_.append_child(TCString(name).c_str()), document_);
+    return TBRXXMLNode(Node().append_child(TCString(name).c_str()), document_);
 }
 
 TBRXXMLNode TBRXXMLNode::FindNode(std::string_view name) const {
@@ -208,7 +211,7 @@ TBRXXMLNode TBRXXMLNode::FindNode(std::string_view name) const {
                 return TBRXXMLNode(plain_, child);
         return {};
     }
-    for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling()) {
+    for (pugi::xml_node child = Node().first_child(); child; child = child.next_sibling()) {
         if (child.type() == pugi::node_element && NameEquals(child.name(), name))
             return TBRXXMLNode(child, document_);
     }
@@ -230,7 +233,7 @@ TBRXXMLNode TBRXXMLNode::FindOrCreateNode(std::string_view path) {
 }
 
 bool TBRXXMLNode::IsStreamed() const {
-    return document_ && document_->streamed_ && node_ == document_->streamed_;
+    return document_ && document_->streamed_ && node_ == document_->streamed_.internal_object();
 }
 
 size_t TBRXXMLNode::Count() const {
@@ -243,7 +246,7 @@ size_t TBRXXMLNode::Count() const {
             ++count;
         return count;
     }
-    for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling())
+    for (pugi::xml_node child = Node().first_child(); child; child = child.next_sibling())
         if (child.type() == pugi::node_element)
             ++count;
     return count;

@@ -26,7 +26,7 @@ class TBRXXMLWriter;
 class VEMO_RUNTIME_API TBRXXMLAttributes {
 public:
     TBRXXMLAttributes() = default;
-    explicit TBRXXMLAttributes(pugi::xml_node node) : node_(node) {}
+    explicit TBRXXMLAttributes(pugi::xml_node node) : node_(node.internal_object()) {}
     // Copies only the attributes read so far: a handle is made for every element read, and
     // most are never copied.
     TBRXXMLAttributes(const TBRXXMLAttributes& other) { *this = other; }
@@ -103,8 +103,11 @@ private:
             read_ = uncached_ = false, readCount_ = next_ = 0;
     }
 
-    pugi::xml_node node_;
-    mutable pugi::xml_attribute hint_; // the attribute after the one found last
+    // pugixml's handles as their plain pointers: their constructors are not inline, and a
+    // handle is made for every element read.
+    pugi::xml_node Node() const { return pugi::xml_node(node_); }
+    pugi::xml_node_struct* node_ = nullptr;
+    mutable pugi::xml_attribute_struct* hint_ = nullptr; // the attribute after the one found last
     TBRXXMLWriter* writer_ = nullptr;
     uint32_t element_ = 0;
     // Readers ask for attributes by name one after the other, and each step over an attribute
@@ -128,14 +131,14 @@ private:
 class VEMO_RUNTIME_API TBRXXMLNode {
 public:
     TBRXXMLNode() = default;
-    explicit TBRXXMLNode(pugi::xml_node node) : node_(node) {}
+    explicit TBRXXMLNode(pugi::xml_node node) : node_(node.internal_object()) {}
     TBRXXMLNode(TBRXXMLWriter* writer, uint32_t element) : writer_(writer), element_(element) {}
 
     bool IsEmpty() const { return !node_ && !writer_ && !plain_; }
     explicit operator bool() const { return !IsEmpty(); }
     std::string_view Name() const {
         if (!plain_)
-            return node_.name();
+            return Node().name();
         const TXmlPlainElement& e = plain_->Element(element_);
         return {e.name, e.nameLength};
     }
@@ -156,19 +159,20 @@ public:
     TBRXXMLAttributes Attributes() const {
         return plain_    ? TBRXXMLAttributes(*plain_, element_)
                : writer_ ? TBRXXMLAttributes(writer_, element_)
-                         : TBRXXMLAttributes(node_);
+                         : TBRXXMLAttributes(Node());
     }
-    pugi::xml_node Native() const { return node_; }
+    pugi::xml_node Native() const { return Node(); }
 
 private:
     friend class TBRXXMLDocument;
     TBRXXMLNode(pugi::xml_node node, TBRXXMLDocument* document)
-        : node_(node), document_(document) {}
+        : node_(node.internal_object()), document_(document) {}
     TBRXXMLNode(const TXmlPlainTree* tree, uint32_t element) : plain_(tree), element_(element) {}
     bool IsStreamed() const;
 
-    pugi::xml_node node_;
-    TBRXXMLDocument* document_ = nullptr; // the document of a node that may be streamed
+    pugi::xml_node Node() const { return pugi::xml_node(node_); }
+    pugi::xml_node_struct* node_ = nullptr; // as in TBRXXMLAttributes
+    TBRXXMLDocument* document_ = nullptr;   // the document of a node that may be streamed
     TBRXXMLWriter* writer_ = nullptr;
     const TXmlPlainTree* plain_ = nullptr; // a plain tree's element is read only
     uint32_t element_ = 0;                 // the writer's or the plain tree's element
@@ -297,7 +301,7 @@ template <class F> void TBRXXMLNode::Enum(F&& visit) const {
         document_->EnumStreamed(visit);
         return;
     }
-    for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling())
+    for (pugi::xml_node child = Node().first_child(); child; child = child.next_sibling())
         if (child.type() == pugi::node_element)
             visit(TBRXXMLNode(child, document_));
 }
