@@ -204,12 +204,8 @@ TBRXXMLNode TBRXXMLNode::Add(std::string_view name) {
 
 TBRXXMLNode TBRXXMLNode::FindNode(std::string_view name) const {
     if (plain_) {
-        for (uint32_t child = plain_->Element(element_).firstChild;
-             child != TXmlPlainElement::kNone; child = plain_->Element(child).nextSibling)
-            if (const TXmlPlainElement& e = plain_->Element(child);
-                std::string_view(e.name, e.nameLength) == name)
-                return TBRXXMLNode(plain_, child);
-        return {};
+        const uint32_t child = plain_->FindChild(element_, name);
+        return child != TXmlPlainElement::kNone ? TBRXXMLNode(plain_, child) : TBRXXMLNode();
     }
     for (pugi::xml_node child = Node().first_child(); child; child = child.next_sibling()) {
         if (child.type() == pugi::node_element && NameEquals(child.name(), name))
@@ -241,9 +237,7 @@ size_t TBRXXMLNode::Count() const {
         return document_->streamedChildren_.size();
     size_t count = 0;
     if (plain_) {
-        for (uint32_t child = plain_->Element(element_).firstChild;
-             child != TXmlPlainElement::kNone; child = plain_->Element(child).nextSibling)
-            ++count;
+        plain_->ForEachChild(element_, [&](uint32_t) { ++count; });
         return count;
     }
     for (pugi::xml_node child = Node().first_child(); child; child = child.next_sibling())
@@ -491,11 +485,6 @@ void TBRXXMLDocument::EnumStreamed(const std::function<void(TBRXXMLNode)>& visit
     const auto parsePlain = [&](size_t begin, size_t end) {
         return plain.Parse(buffer_.data() + begin, end - begin);
     };
-    const auto visitPlain = [&] {
-        for (uint32_t child = plain.Element(0).firstChild; child != TXmlPlainElement::kNone;
-             child = plain.Element(child).nextSibling)
-            visit(TBRXXMLNode(&plain, child));
-    };
     const auto parse = [&](size_t begin, size_t end) {
         slice.assign(buffer_, begin, end - begin);
         const pugi::xml_parse_result r = tree.load_buffer_inplace(
@@ -517,7 +506,7 @@ void TBRXXMLDocument::EnumStreamed(const std::function<void(TBRXXMLNode)>& visit
                children[last + 1].second - children[first].first <= kSliceBytes)
             ++last;
         if (parsePlain(children[first].first, children[last].second)) {
-            visitPlain();
+            TBRXXMLNode(&plain, 0).Enum(visit); // element 0 is the slice itself
         } else if (parse(children[first].first, children[last].second)) {
             visitTree();
         } else {

@@ -137,10 +137,7 @@ public:
     bool IsEmpty() const { return !node_ && !writer_ && !plain_; }
     explicit operator bool() const { return !IsEmpty(); }
     std::string_view Name() const {
-        if (!plain_)
-            return Node().name();
-        const TXmlPlainElement& e = plain_->Element(element_);
-        return {e.name, e.nameLength};
+        return plain_ ? plain_->Name(element_) : Node().name();
     }
 
     // Appends a new child element and answers it.
@@ -292,9 +289,7 @@ private:
 
 template <class F> void TBRXXMLNode::Enum(F&& visit) const {
     if (plain_) {
-        for (uint32_t child = plain_->Element(element_).firstChild;
-             child != TXmlPlainElement::kNone; child = plain_->Element(child).nextSibling)
-            visit(TBRXXMLNode(plain_, child));
+        plain_->ForEachChild(element_, [&](uint32_t child) { visit(TBRXXMLNode(plain_, child)); });
         return;
     }
     if (IsStreamed()) {

@@ -53,6 +53,23 @@ public:
     const TXmlPlainAttribute* Attributes(const TXmlPlainElement& e) const {
         return attributes_.data() + e.firstAttribute;
     }
+    std::string_view Name(uint32_t index) const {
+        return {elements_[index].name, elements_[index].nameLength};
+    }
+    // Calls visit(child) with the index of each child of `parent`, in document order.
+    template <class F> void ForEachChild(uint32_t parent, F&& visit) const {
+        for (uint32_t child = elements_[parent].firstChild; child != TXmlPlainElement::kNone;
+             child = elements_[child].nextSibling)
+            visit(child);
+    }
+    // The first child of `parent` of that name, or kNone.
+    uint32_t FindChild(uint32_t parent, std::string_view name) const {
+        for (uint32_t child = elements_[parent].firstChild; child != TXmlPlainElement::kNone;
+             child = elements_[child].nextSibling)
+            if (Name(child) == name)
+                return child;
+        return TXmlPlainElement::kNone;
+    }
 
 private:
     std::vector<TXmlPlainElement> elements_;

@@ -19,10 +19,9 @@ inline void Append(std::string& out, std::string_view text) {
 }
 
 inline void DumpChildren(const TXmlPlainTree& tree, uint32_t parent, std::string& out) {
-    for (uint32_t i = tree.Element(parent).firstChild; i != TXmlPlainElement::kNone;
-         i = tree.Element(i).nextSibling) {
+    tree.ForEachChild(parent, [&](uint32_t i) {
         const TXmlPlainElement& e = tree.Element(i);
-        Append(out, std::string_view(e.name, e.nameLength));
+        Append(out, tree.Name(i));
         out += '(';
         for (uint32_t a = 0; a < e.attributeCount; ++a) {
             Append(out, tree.Attributes(e)[a].Name());
@@ -31,7 +30,7 @@ inline void DumpChildren(const TXmlPlainTree& tree, uint32_t parent, std::string
         out += ")[";
         DumpChildren(tree, i, out);
         out += ']';
-    }
+    });
 }
 
 inline std::string Dump(const TXmlPlainTree& tree) {
