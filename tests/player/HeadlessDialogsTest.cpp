@@ -1,32 +1,19 @@
 // The headless player's dialog commands against the real plug-in on the offscreen platform:
 // lines that cannot act, answers that do not fit, and a script that ends or fails while a modal
 // dialog is open, each named by its own line, with the plug-in unloaded cleanly after.
-#include "player/HeadlessRunner.h"
+#include "tests/player/HeadlessFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class HeadlessDialogs : public ::testing::Test {
+class HeadlessDialogs : public headlesstest::THeadlessFixture {
 protected:
-    void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
-        options_.languageFolder = VEMO_TEST_LANG_DIR;
-        options_.pluginFolder = VEMO_TEST_SCHEDULER_DIR;
-    }
-    int Run(const std::string& script) {
-        log_.str({});
-        errors_.str({});
-        return RunHeadlessText(script, "s.script", fs::current_path(), options_, log_, errors_);
-    }
-    TVEMOHeadlessOptions options_;
-    std::ostringstream log_, errors_;
+    HeadlessDialogs() : THeadlessFixture(VEMO_TEST_SCHEDULER_DIR) {}
 };
 
 // The advanced view with one task, its card selected.

@@ -1,5 +1,5 @@
 // The headless runner's handling of scripts that are wrong, and of the profile.
-#include "player/HeadlessRunner.h"
+#include "tests/player/HeadlessFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class HeadlessRunner : public ::testing::Test {
+class HeadlessRunner : public headlesstest::THeadlessFixture {
 protected:
-    void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
-        options_.languageFolder = VEMO_TEST_LANG_DIR;
-        options_.pluginFolder = fs::path(VEMO_TEST_PLUGIN).parent_path();
-    }
-    int Run(const std::string& script) {
-        log_.str({});
-        errors_.str({});
-        return RunHeadlessText(script, "s.script", fs::current_path(), options_, log_, errors_);
-    }
-    TVEMOHeadlessOptions options_;
-    std::ostringstream log_, errors_;
+    HeadlessRunner() : THeadlessFixture(fs::path(VEMO_TEST_PLUGIN).parent_path()) {}
 };
 
 TEST_F(HeadlessRunner, AnErrorNamesItsLineAndStops) {
