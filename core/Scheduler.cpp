@@ -55,10 +55,11 @@ TSchedulerTask* TSchedulerTasks::Add() {
 void TSchedulerTasks::Listed(TSchedulerTask& task) {
     task.listed_ = true;
     task.order_ = ++nextOrder_;
-    TScheduler* scheduler = scheduler_;
-    task.OnChanged = [scheduler](TSchedulerPersistent*) {
-        scheduler->Changed();
-    };
+    task.OnChanged = TSchedulerPersistent::TNotifyEvent::Bind<&TSchedulerTasks::TaskChanged>(this);
+}
+
+void TSchedulerTasks::TaskChanged(TSchedulerPersistent*) {
+    scheduler_->Changed();
 }
 
 TSchedulerTask* TSchedulerTasks::FindByID(std::string_view id) const {

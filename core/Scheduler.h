@@ -112,6 +112,8 @@ private:
     void BuildAgenda(std::vector<TWaiting>& waiting);
     // A new task joins the list: its place in list order, its changes reach the scheduler.
     void Listed(TSchedulerTask& task);
+    // The OnChanged of every listed task.
+    void TaskChanged(TSchedulerPersistent* task);
 
     TScheduler* scheduler_;
     uint64_t nextOrder_ = 0;

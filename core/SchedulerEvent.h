@@ -61,11 +61,12 @@ public:
     void DataSave(TBRXXMLNode node) const override;
 
 private:
+    // The small fields together: a task is loaded into fresh memory, so its size counts.
     TDateTime dateTime_ = 0;
     TDateTime interval_ = 0;
-    TSchedulerEventKind kind_ = TSchedulerEventKind::OnTime;
+    TDateTime lastActionTime_ = 0;
     int32_t count_ = 0;
+    TSchedulerEventKind kind_ = TSchedulerEventKind::OnTime;
     bool waitForTrackToFinish_ = false;
     bool wakeUp_ = false;
-    TDateTime lastActionTime_ = 0;
 };

@@ -6,7 +6,6 @@
 #include "runtime/base/Xml.h"
 
 #include <cstdint>
-#include <functional>
 
 // A stored integer as a one-byte enumeration: 0..255 unchanged, anything else 255, so that an
 // unknown value stays unknown instead of wrapping onto a known one.
@@ -16,8 +15,27 @@ template <class TEnum> constexpr TEnum SchedulerEnumFromInteger(int32_t value) {
 
 class TSchedulerPersistent : public TBRXLockablePersistent {
 public:
-    // Called with the object itself when a change is delivered; may be empty.
-    using TNotifyEvent = std::function<void(TSchedulerPersistent*)>;
+    // Called with the object itself when a change is delivered; may be empty. A handler is a
+    // member function bound to its object, so that wiring the parts of every task loaded
+    // neither copies a callable nor makes the objects larger than two pointers each.
+    class TNotifyEvent {
+    public:
+        TNotifyEvent() = default;
+        // Calls (object->*Handler)(sender); `object` is not owned and must outlive the event.
+        template <auto Handler, class T> static TNotifyEvent Bind(T* object) {
+            return TNotifyEvent(object, [](void* target, TSchedulerPersistent* sender) {
+                (static_cast<T*>(target)->*Handler)(sender);
+            });
+        }
+        explicit operator bool() const { return call_ != nullptr; }
+        void operator()(TSchedulerPersistent* sender) const { call_(target_, sender); }
+
+    private:
+        using TCall = void (*)(void* target, TSchedulerPersistent* sender);
+        TNotifyEvent(void* target, TCall call) : target_(target), call_(call) {}
+        void* target_ = nullptr;
+        TCall call_ = nullptr;
+    };
 
     TSchedulerPersistent() = default;
     ~TSchedulerPersistent() override;

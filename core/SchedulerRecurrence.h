@@ -109,9 +109,9 @@ public:
     void DataSave(TBRXXMLNode node) const override;
 
 private:
-    bool enabled_ = false;
     TDateTime finishTime_ = 0;
     TDateTime startTime_ = 0;
     int32_t value_ = 0;
+    bool enabled_ = false;
     TSchedulerThroughoutDayMode mode_ = TSchedulerThroughoutDayMode::Tracks;
 };

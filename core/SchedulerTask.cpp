@@ -107,9 +107,7 @@ TSchedulerTask::TSchedulerTask(TScheduler* scheduler) : TSchedulerTask(scheduler
 
 TSchedulerTask::TSchedulerTask(TScheduler* scheduler, std::string id)
     : actions_(this), scheduler_(scheduler), id_(std::move(id)) {
-    const TNotifyEvent toTask = [this](TSchedulerPersistent*) {
-        Changed();
-    };
+    const TNotifyEvent toTask = TNotifyEvent::Bind<&TSchedulerTask::PartChanged>(this);
     event_.OnChanged = toTask;
     recurrence_.OnChanged = toTask;
     recurrenceThroughoutDay_.OnChanged = toTask;

@@ -56,10 +56,10 @@ public:
 
 private:
     std::unique_ptr<TBRXWakeUpTimer> timer_;
-    int32_t counter_ = 0;
     TDateTime time_ = 0;
-    TSchedulerEventKind kind_ = TSchedulerEventKind::OnTime;
     TDateTime anchorTime_ = 0;
+    int32_t counter_ = 0;
+    TSchedulerEventKind kind_ = TSchedulerEventKind::OnTime;
     bool withinDay_ = false;
 };
 
@@ -192,25 +192,29 @@ private:
     // The next occurrence after `afterMs`: the window's start on an occurrence day with a
     // within-day rule, else the recurrence's next moment.
     bool NextOccurrenceAfter(int64_t afterMs, TDateTime& next);
+    // The OnChanged of the event and of both rules.
+    void PartChanged(TSchedulerPersistent*) { Changed(); }
     // Tells the scheduler's agenda what the task waits for now.
     void SyncAgenda();
     void NotifyRunSkipped(TDateTime moment) const;
 
-    // Hot fields of the tick first; sub-objects in reverse order of their destruction.
+    // Hot fields of the tick first; sub-objects in reverse order of their destruction. The
+    // flags lie together: a task is loaded into fresh memory, so its size counts.
     bool enabled_ = false;
+    // In its scheduler's list: set and cleared by the list, so that freeing the whole list
+    // does not search it once per task.
+    bool listed_ = false;
+    // What the list's agenda holds of the task.
+    bool inAgendaMoments_ = false;
+    bool inAgendaTicking_ = false;
     TSchedulerEvent event_;
     TSchedulerActions actions_;
     TSchedulerTaskWorkData workData_;
     TSchedulerRecurrence recurrence_;
     TSchedulerRecurrenceThroughoutDay recurrenceThroughoutDay_;
     TScheduler* scheduler_;
-    // In its scheduler's list: set and cleared by the list, so that freeing the whole list
-    // does not search it once per task.
-    bool listed_ = false;
-    // The list's agenda: the task's place in list order and what the agenda holds of it.
+    // The task's place in list order, and its entry in the list's agenda.
     uint64_t order_ = 0;
-    bool inAgendaMoments_ = false;
-    bool inAgendaTicking_ = false;
     TSchedulerAgenda::iterator agendaEntry_;
     // Where the last walk over the occurrences stopped, and from which reference.
     TDateTime walkReference_ = std::numeric_limits<double>::quiet_NaN();

@@ -22,14 +22,6 @@ void TBRXLockablePersistent::CancelUpdate() {
         pending_ = 0;
 }
 
-void TBRXLockablePersistent::Changed(TBRXChangeKind kind) {
-    if (updateCount_ > 0) {
-        pending_ |= static_cast<TBRXChanges>(kind);
-        return;
-    }
-    DoChanged(static_cast<TBRXChanges>(kind));
-}
-
 void TBRXLockablePersistent::DoAssign(const TBRXLockablePersistent&) {
     throw EInvalidOperation("This object cannot be assigned");
 }

@@ -29,7 +29,12 @@ public:
     bool IsUpdating() const { return updateCount_ > 0; }
 
     // Signals a change: at once outside an update, at the final EndUpdate inside one.
-    void Changed(TBRXChangeKind kind);
+    void Changed(TBRXChangeKind kind) {
+        if (updateCount_ > 0)
+            pending_ |= static_cast<TBRXChanges>(kind);
+        else
+            DoChanged(static_cast<TBRXChanges>(kind));
+    }
 
 protected:
     virtual void DoAssign(const TBRXLockablePersistent& source);

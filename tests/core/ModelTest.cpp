@@ -22,10 +22,9 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 struct SignalCounter {
     int count = 0;
     void Attach(TSchedulerPersistent& object) {
-        object.OnChanged = [this](TSchedulerPersistent*) {
-            ++count;
-        };
+        object.OnChanged = TSchedulerPersistent::TNotifyEvent::Bind<&SignalCounter::Count>(this);
     }
+    void Count(TSchedulerPersistent*) { ++count; }
 };
 
 // Loads `xml` (one element) into `object` and answers the element its DataSave writes.
