@@ -164,10 +164,11 @@ std::string TSchedulerChangeVolumeAction::ToString() const {
 
 void TSchedulerChangeVolumeAction::DataLoad(TBRXXMLNode node) {
     const TBRXXMLAttributes attributes = node.Attributes();
+    // In the order they are written, which the attribute lookups are quickest for.
     SetVolume(attributes.GetValueAsFloat("volume", 0));
-    SetVolumeInitial(attributes.GetValueAsFloat("volumeInitial", -1));
     SetTime(attributes.GetValueAsInteger("time", 0));
     SetBefore(attributes.GetValueAsBoolean("before", false));
+    SetVolumeInitial(attributes.GetValueAsFloat("volumeInitial", -1));
 }
 
 void TSchedulerChangeVolumeAction::DataSave(TBRXXMLNode node) const {

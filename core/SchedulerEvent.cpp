@@ -94,8 +94,9 @@ void TSchedulerEvent::DataLoad(TBRXXMLNode node) {
     default:
         return;
     }
-    SetWakeUp(attributes.GetValueAsBoolean("wakeUp", false));
+    // In the order they are written, which the attribute lookups are quickest for.
     waitForTrackToFinish_ = attributes.GetValueAsBoolean("wttf", false);
+    SetWakeUp(attributes.GetValueAsBoolean("wakeUp", false));
 }
 
 void TSchedulerEvent::DataSave(TBRXXMLNode node) const {

@@ -71,12 +71,13 @@ public:
     void Execute() override {}
     void DataLoad(TBRXXMLNode node) override {
         const TBRXXMLAttributes attributes = node.Attributes();
+        // In the order they are written, which the attribute lookups are quickest for.
         const float volume = attributes.GetValueAsFloat("volume", 0);
-        const float initial = attributes.GetValueAsFloat("volumeInitial", -1);
         volume_ = volume >= 0 ? std::min(volume, 100.0f) : 0;
-        volumeInitial_ = initial >= -1 ? initial : -1;
         time_ = std::max(attributes.GetValueAsInteger("time", 0), 0);
         before_ = attributes.GetValueAsBoolean("before", false);
+        const float initial = attributes.GetValueAsFloat("volumeInitial", -1);
+        volumeInitial_ = initial >= -1 ? initial : -1;
     }
     std::string ToString() const override {
         std::string text = "volume ";
