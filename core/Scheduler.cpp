@@ -231,28 +231,34 @@ void TSchedulerTasks::DataLoad(TBRXXMLNode node) {
             waiting.push_back({{AgendaMs(task->workData_.Time()), task->order_},
                                task,
                                task->actions_.UsesTick(),
-                               waiting.size()});
+                               {}});
         scheduler_->DoTaskLoaded(*task, child);
     });
 }
 
 void TSchedulerTasks::BuildAgenda(std::vector<TWaiting>& waiting) {
     // Into the agenda in the order of the moments, so that each goes in at its end; then each
-    // task is told its place in list order, the order the tasks lie in memory.
-    struct TPlace {
-        TSchedulerAgenda::iterator entry;
-        TWaiting waiting;
+    // task is told its entry in list order, the order the tasks lie in memory. Only the
+    // moments and their places are sorted: `waiting` is in list order, so a moment with its
+    // place orders as the agenda's key does.
+    struct TMoment {
+        int64_t ms;
+        size_t place;
+        auto operator<=>(const TMoment&) const = default;
     };
-    std::vector<TPlace> places(waiting.size());
-    std::sort(waiting.begin(), waiting.end(),
-              [](const TWaiting& a, const TWaiting& b) { return a.key < b.key; });
-    for (const TWaiting& entry : waiting)
-        places[entry.place] = {moments_.emplace_hint(moments_.end(), entry.key, entry.task), entry};
-    for (const TPlace& place : places) {
-        TSchedulerTask& task = *place.waiting.task;
-        task.agendaEntry_ = place.entry;
+    std::vector<TMoment> byMoment(waiting.size());
+    for (size_t i = 0; i < waiting.size(); ++i)
+        byMoment[i] = {waiting[i].key.first, i};
+    std::sort(byMoment.begin(), byMoment.end());
+    for (const TMoment& moment : byMoment) {
+        TWaiting& entry = waiting[moment.place];
+        entry.entry = moments_.emplace_hint(moments_.end(), entry.key, entry.task);
+    }
+    for (const TWaiting& entry : waiting) {
+        TSchedulerTask& task = *entry.task;
+        task.agendaEntry_ = entry.entry;
         task.inAgendaMoments_ = true;
-        if (place.waiting.ticks) {
+        if (entry.ticks) {
             ticking_.emplace_hint(ticking_.end(), task.order_, &task);
             task.inAgendaTicking_ = true;
         }

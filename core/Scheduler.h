@@ -102,12 +102,12 @@ private:
     // a tick looks only at the tasks whose moment has come.
     void Schedule(TSchedulerTask& task);
     void Unschedule(TSchedulerTask& task);
-    // A task that waits for a moment, as it was when it had loaded.
+    // A task that waits for a moment, as it was when it had loaded; kept in list order.
     struct TWaiting {
         AgendaKey key;
         TSchedulerTask* task;
         bool ticks;
-        size_t place; // in list order
+        TSchedulerAgenda::iterator entry; // set by BuildAgenda
     };
     void BuildAgenda(std::vector<TWaiting>& waiting);
     // A new task joins the list: its place in list order, its changes reach the scheduler.
