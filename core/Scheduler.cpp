@@ -239,17 +239,18 @@ void TSchedulerTasks::DataLoad(TBRXXMLNode node) {
 void TSchedulerTasks::BuildAgenda(std::vector<TWaiting>& waiting) {
     // Into the agenda in the order of the moments, so that each goes in at its end; then each
     // task is told its entry in list order, the order the tasks lie in memory. Only the
-    // moments and their places are sorted: `waiting` is in list order, so a moment with its
-    // place orders as the agenda's key does.
+    // moments and their places are sorted, and stably: `waiting` is in list order, which
+    // orders equal moments as the agenda's key does. A merge also runs much faster than a
+    // partitioning sort on the long runs of moments in order that files hold.
     struct TMoment {
         int64_t ms;
         size_t place;
-        auto operator<=>(const TMoment&) const = default;
     };
     std::vector<TMoment> byMoment(waiting.size());
     for (size_t i = 0; i < waiting.size(); ++i)
         byMoment[i] = {waiting[i].key.first, i};
-    std::sort(byMoment.begin(), byMoment.end());
+    std::stable_sort(byMoment.begin(), byMoment.end(),
+                     [](const TMoment& a, const TMoment& b) { return a.ms < b.ms; });
     for (const TMoment& moment : byMoment) {
         TWaiting& entry = waiting[moment.place];
         entry.entry = moments_.emplace_hint(moments_.end(), entry.key, entry.task);
