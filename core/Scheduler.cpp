@@ -205,7 +205,6 @@ void TSchedulerTasks::NotifyEndOfPlaylist() {
 
 void TSchedulerTasks::DataLoad(TBRXXMLNode node) {
     Clear();
-    Reserve(node.Count());
     // The agenda is built once the tasks are armed, from their moments in order; the tasks
     // loaded so far go into it also when loading raises. What each task waits for is noted
     // right after it loads, while it is still in the processor's caches.

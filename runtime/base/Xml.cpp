@@ -234,7 +234,7 @@ bool TBRXXMLNode::IsStreamed() const {
 
 size_t TBRXXMLNode::Count() const {
     if (IsStreamed())
-        return document_->streamedChildren_.size();
+        return document_->StreamedCount();
     size_t count = 0;
     if (plain_) {
         plain_->ForEachChild(element_, [&](uint32_t) { ++count; });
@@ -388,6 +388,8 @@ void TBRXXMLDocument::Clear() {
     doc_.reset();
     skeleton_.clear();
     streamed_ = {};
+    listGuessed_ = false;
+    streamedContent_ = {};
     streamedChildren_.clear();
 }
 
@@ -431,7 +433,7 @@ std::string ParseError(const pugi::xml_parse_result& r, size_t offsetInText) {
 const TBRXXMLLoadResult& TBRXXMLDocument::Parse() {
     using Status = TBRXXMLLoadResult::Status;
     const size_t replaced = BRXText::ReplaceNonXmlCharactersInDocument(buffer_);
-    if (!ParseStreamed()) {
+    if (!ParseStreamed(true)) {
         // UTF-8 whatever the declaration says: that is what the repair made sure of.
         const pugi::xml_parse_result r = doc_.load_buffer_inplace(
             buffer_.data(), buffer_.size(), pugi::parse_default, pugi::encoding_utf8);
@@ -452,11 +454,16 @@ const TBRXXMLLoadResult& TBRXXMLDocument::Parse() {
     return lastLoad_;
 }
 
-// The tree is parsed from the text less the list's children, whose extents are kept; buffer_
-// stays as it was read, for the slices.
-bool TBRXXMLDocument::ParseStreamed() {
+// The tree is parsed from the text less the list's content; buffer_ stays as it was read, for
+// the slices. The list's ends are taken from the text's start and end where they can be
+// (`mayGuess`): its children are then found as they are parsed.
+bool TBRXXMLDocument::ParseStreamed(bool mayGuess) {
+    if (streamPath_.empty())
+        return false;
     TXmlListScan scan;
-    if (streamPath_.empty() || !ScanXmlList(buffer_, streamPath_, scan))
+    const bool guessed =
+        mayGuess && FindXmlListEnds(buffer_, streamPath_, scan.contentBegin, scan.contentEnd);
+    if (!guessed && !ScanXmlList(buffer_, streamPath_, scan))
         return false;
     skeleton_.reserve(buffer_.size() - (scan.contentEnd - scan.contentBegin));
     skeleton_.assign(buffer_, 0, scan.contentBegin);
@@ -467,21 +474,96 @@ bool TBRXXMLDocument::ParseStreamed() {
     for (const std::string& name : streamPath_)
         list = list ? TBRXXMLNode(list).FindNode(name).Native() : list;
     if (!r || !list) {
-        Clear(); // parsed whole instead, which tells where it goes wrong
-        return false;
+        Clear();
+        // Guessed: as the scan finds the list, if it does; else parsed whole instead, which
+        // tells where it goes wrong.
+        return guessed && ParseStreamed(false);
     }
     streamed_ = list;
+    listGuessed_ = guessed;
+    streamedContent_ = {scan.contentBegin, scan.contentEnd};
     streamedChildren_ = std::move(scan.children);
     return true;
 }
 
+namespace {
+
+// A slice of about this much text is parsed at once (a larger child is one slice).
+constexpr size_t kSliceBytes = 64 << 10;
+
+} // namespace
+
+size_t TBRXXMLDocument::StreamedCount() {
+    if (!listGuessed_)
+        return streamedChildren_.size();
+    size_t count = 0;
+    EnumStreamed([&count](TBRXXMLNode) { ++count; });
+    return count;
+}
+
 void TBRXXMLDocument::EnumStreamed(const std::function<void(TBRXXMLNode)>& visit) {
-    // A slice of about this much text is parsed at once (a larger child is one slice).
-    constexpr size_t kSliceBytes = 64 << 10;
+    if (!listGuessed_) {
+        VisitScannedChildren(0, visit);
+        return;
+    }
+    // Most lists are of the plain form all through, and so read without a scan.
+    const size_t begin = streamedContent_.first, end = streamedContent_.second;
+    TXmlPlainTree plain;
+    size_t at = begin, visited = 0;
+    const auto parseAndVisit = [&](size_t enough) {
+        if (at >= end || !plain.Parse(buffer_.data() + at, end - at, enough))
+            return false;
+        TBRXXMLNode(&plain, 0).Enum([&](TBRXXMLNode child) {
+            ++visited;
+            visit(child);
+        });
+        at += plain.Parsed();
+        return true;
+    };
+    while (parseAndVisit(kSliceBytes)) {
+    }
+    // Where a slice is not of that form, its children up to the first that is not.
+    while (parseAndVisit(1)) {
+    }
+    if (at >= end)
+        return;
+    // The rest as a load that scans first would have read it: slice by slice where the scan
+    // finds the list the guess found, else parsed whole.
+    TXmlListScan scan;
+    if (ScanXmlList(buffer_, streamPath_, scan) &&
+        std::pair(scan.contentBegin, scan.contentEnd) == streamedContent_) {
+        size_t first = 0;
+        while (first < scan.children.size() && scan.children[first].first < at)
+            ++first;
+        if (first == visited) {
+            listGuessed_ = false;
+            streamedChildren_ = std::move(scan.children);
+            VisitScannedChildren(first, visit);
+            return;
+        }
+    }
+    pugi::xml_document whole;
+    const pugi::xml_parse_result r =
+        whole.load_buffer(buffer_.data(), buffer_.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!r) {
+        lastLoad_ = {TBRXXMLLoadResult::Status::Malformed, ParseError(r, 0)};
+        return;
+    }
+    pugi::xml_node list = whole;
+    for (const std::string& name : streamPath_)
+        list = list ? TBRXXMLNode(list).FindNode(name).Native() : list;
+    size_t index = 0;
+    TBRXXMLNode(list).Enum([&](TBRXXMLNode child) {
+        if (index++ >= visited)
+            visit(child);
+    });
+}
+
+void TBRXXMLDocument::VisitScannedChildren(size_t first,
+                                           const std::function<void(TBRXXMLNode)>& visit) {
     std::string slice;
     TXmlPlainTree plain;
     pugi::xml_document tree;
-    // Most slices are of the plain form, whose tree is built without pugixml.
     const auto parsePlain = [&](size_t begin, size_t end) {
         return plain.Parse(buffer_.data() + begin, end - begin);
     };
@@ -500,7 +582,7 @@ void TBRXXMLDocument::EnumStreamed(const std::function<void(TBRXXMLNode)>& visit
                 visit(TBRXXMLNode(child));
     };
     const auto& children = streamedChildren_;
-    for (size_t first = 0; first < children.size();) {
+    while (first < children.size()) {
         size_t last = first;
         while (last + 1 < children.size() &&
                children[last + 1].second - children[first].first <= kSliceBytes)

@@ -117,7 +117,7 @@ private:
     static constexpr uint32_t kReadCapacity = 16;
     const TXmlPlainAttribute* plain_ = nullptr;
     mutable TXmlPlainAttribute copies_[kReadCapacity]; // the first readCount_ are set
-    mutable TXmlPlainAttribute found_ = {};             // what pugixml found, uncached
+    mutable TXmlPlainAttribute found_ = {};            // what pugixml found, uncached
     mutable uint32_t readCount_ = 0;
     mutable uint32_t next_ = 0; // the attribute after the one found last
     mutable bool read_ = false;
@@ -136,9 +136,7 @@ public:
 
     bool IsEmpty() const { return !node_ && !writer_ && !plain_; }
     explicit operator bool() const { return !IsEmpty(); }
-    std::string_view Name() const {
-        return plain_ ? plain_->Name(element_) : Node().name();
-    }
+    std::string_view Name() const { return plain_ ? plain_->Name(element_) : Node().name(); }
 
     // Appends a new child element and answers it.
     TBRXXMLNode Add(std::string_view name);
@@ -259,6 +257,13 @@ public:
     // slice that does not parse ends Enum there and makes LastLoad() Malformed. Nothing else
     // sees those children (FindNode, Native). A document without the plain structure this
     // needs (a document type declaration, say) is parsed whole as usual.
+    //
+    // Where the text ends right after the list with the end tags of the path (as every file
+    // this system writes does), the load does not look through the list first: the slices'
+    // parses do, as Enum goes. A list that does not hold together (tags that do not nest, an
+    // element left open) is then found only there: Enum visits the children before the fault
+    // and makes LastLoad() Malformed, where a load that looked first would have been
+    // Malformed with an empty document. Count on such a list counts what Enum visits.
     void StreamChildrenOf(std::string_view path);
 
     // The document node; its children are the top-level elements.
@@ -271,19 +276,25 @@ public:
 private:
     friend class TBRXXMLNode;
 
-    // Parses buffer_, in place or, streaming, as a skeleton without the list's children.
+    // Parses buffer_, in place or, streaming, as a skeleton without the list's children,
+    // guessing the list's ends from the text's ends if `mayGuess`.
     const TBRXXMLLoadResult& Parse();
-    bool ParseStreamed();
+    bool ParseStreamed(bool mayGuess);
+    size_t StreamedCount();
     void EnumStreamed(const std::function<void(TBRXXMLNode)>& visit);
+    // Visits streamedChildren_ from `first` on.
+    void VisitScannedChildren(size_t first, const std::function<void(TBRXXMLNode)>& visit);
 
     std::string buffer_; // the file's text; parsed in place unless a list is streamed
     pugi::xml_document doc_;
     TBRXXMLLoadResult lastLoad_;
     std::vector<std::string> streamPath_;
-    // After a load that streams: the text parsed for the tree, the list's element in it, and
-    // the extents of its children in buffer_.
+    // After a load that streams: the text parsed for the tree, the list's element in it, where
+    // its content lies in buffer_ and, unless those ends were guessed, its children's extents.
     std::string skeleton_;
     pugi::xml_node streamed_;
+    bool listGuessed_ = false;
+    std::pair<size_t, size_t> streamedContent_;
     std::vector<std::pair<size_t, size_t>> streamedChildren_;
 };
 

@@ -250,15 +250,50 @@ bool ScanPlainList(std::string_view text, size_t begin, std::string_view listNam
     return false;
 }
 
-} // namespace
+// Follows the tags from the text's start to the start tag of the element at `path`, where
+// contentBegin is left just after it and `open` holds the names of the elements open there.
+// False for a text that does not get there: markup it does not follow, mismatched tags, or
+// the path's element empty or missing.
+bool FindListStart(TTagScanner& scanner, const std::vector<std::string>& path,
+                   std::vector<std::string_view>& open, size_t& contentBegin) {
+    size_t found = 0; // how many elements of the path are open
+    for (;;) {
+        const TTag tag = scanner.Next();
+        switch (tag.kind) {
+        case TTagKind::Bad:
+        case TTagKind::EndOfText:
+            return false;
+        case TTagKind::Other:
+            break;
+        case TTagKind::Start:
+        case TTagKind::Empty:
+            if (open.size() == found && tag.name == path[found]) {
+                if (tag.kind == TTagKind::Empty)
+                    return false;
+                open.push_back(tag.name);
+                if (++found == path.size()) {
+                    contentBegin = tag.end;
+                    return true;
+                }
+            } else if (tag.kind == TTagKind::Start) {
+                open.push_back(tag.name);
+            }
+            break;
+        case TTagKind::End:
+            if (open.empty() || open.back() != tag.name)
+                return false;
+            open.pop_back();
+            if (open.size() < found)
+                return false; // the path's element ended without the child looked for
+            break;
+        }
+    }
+}
 
-bool ScanXmlList(std::string_view text, const std::vector<std::string>& path, TXmlListScan& scan) {
-    scan = {};
-    if (path.empty())
-        return false;
-    TTagScanner scanner(text);
-    std::vector<std::string_view> open; // the names of the open elements, outermost first
-    size_t found = 0;                   // how many elements of the path are open
+// The children of the list whose start tag the scanner has just passed, `open` holding the
+// names of the elements open there, tag by tag.
+bool ScanChildren(TTagScanner& scanner, std::vector<std::string_view>& open, TXmlListScan& scan) {
+    const size_t depth = open.size();
     size_t childBegin = 0;
     for (;;) {
         const TTag tag = scanner.Next();
@@ -270,19 +305,7 @@ bool ScanXmlList(std::string_view text, const std::vector<std::string>& path, TX
             break;
         case TTagKind::Start:
         case TTagKind::Empty:
-            if (found < path.size() && open.size() == found && tag.name == path[found]) {
-                if (tag.kind == TTagKind::Empty)
-                    return false;
-                open.push_back(tag.name);
-                if (++found == path.size()) {
-                    scan.contentBegin = tag.end;
-                    if (ScanPlainList(text, tag.end, tag.name, scan))
-                        return true;
-                    scan.children.clear();
-                }
-                break;
-            }
-            if (found == path.size() && open.size() == found) {
+            if (open.size() == depth) {
                 if (tag.kind == TTagKind::Empty) {
                     scan.children.emplace_back(tag.begin, tag.end);
                     break;
@@ -296,15 +319,59 @@ bool ScanXmlList(std::string_view text, const std::vector<std::string>& path, TX
             if (open.empty() || open.back() != tag.name)
                 return false;
             open.pop_back();
-            if (open.size() < found) {
-                if (found < path.size())
-                    return false; // the path's element ended without the child looked for
+            if (open.size() < depth) {
                 scan.contentEnd = tag.begin;
                 return true;
             }
-            if (found == path.size() && open.size() == found)
+            if (open.size() == depth)
                 scan.children.emplace_back(childBegin, tag.end);
             break;
         }
     }
+}
+
+} // namespace
+
+bool ScanXmlList(std::string_view text, const std::vector<std::string>& path, TXmlListScan& scan) {
+    scan = {};
+    if (path.empty())
+        return false;
+    TTagScanner scanner(text);
+    std::vector<std::string_view> open; // the names of the open elements, outermost first
+    if (!FindListStart(scanner, path, open, scan.contentBegin))
+        return false;
+    if (ScanPlainList(text, scan.contentBegin, path.back(), scan))
+        return true;
+    scan.children.clear();
+    return ScanChildren(scanner, open, scan);
+}
+
+bool FindXmlListEnds(std::string_view text, const std::vector<std::string>& path,
+                     size_t& contentBegin, size_t& contentEnd) {
+    if (path.empty())
+        return false;
+    TTagScanner scanner(text);
+    std::vector<std::string_view> open;
+    if (!FindListStart(scanner, path, open, contentBegin))
+        return false;
+    // Backwards over "</name>" for each element of the path, the outermost last in the text.
+    size_t at = text.size();
+    const auto skipSpace = [&] {
+        while (at > contentBegin && IsSpace(text[at - 1]))
+            --at;
+    };
+    for (const std::string& name : path) {
+        skipSpace();
+        if (at == contentBegin || text[at - 1] != '>')
+            return false;
+        --at;
+        skipSpace();
+        if (at < contentBegin + name.size() + 2 ||
+            text.substr(at - name.size(), name.size()) != name ||
+            text.substr(at - name.size() - 2, 2) != "</")
+            return false;
+        at -= name.size() + 2;
+    }
+    contentEnd = at;
+    return true;
 }

@@ -1,5 +1,5 @@
-// Finding the children of one element in a document's text without building its tree; used by
-// TBRXXMLDocument to parse a long list a slice at a time. Internal to the runtime.
+// Finding one element and its children in a document's text without building its tree; used
+// by TBRXXMLDocument to parse a long list a slice at a time. Internal to the runtime.
 #pragma once
 
 #include <cstddef>
@@ -21,3 +21,11 @@ struct TXmlListScan {
 // markup, an empty element at the end of the path): the document is then parsed whole.
 // Markup inside the children is not checked beyond what finding their ends takes.
 bool ScanXmlList(std::string_view text, const std::vector<std::string>& path, TXmlListScan& scan);
+
+// Where the content of the element at `path` begins and ends (contentBegin and contentEnd as
+// in TXmlListScan), from the text up to its start tag and from the text's end alone, which
+// must be the end tags of the path's elements, the innermost first, and white space. False
+// for any other text. Nothing of the content itself is looked at: whether it is a sequence
+// of elements is for its parse to tell.
+bool FindXmlListEnds(std::string_view text, const std::vector<std::string>& path,
+                     size_t& contentBegin, size_t& contentEnd);

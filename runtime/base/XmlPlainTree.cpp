@@ -95,8 +95,8 @@ bool DecodeValue(const char* p, const char* end, std::string& out) {
         static constexpr struct {
             std::string_view reference;
             char character;
-        } kEntities[] = {{"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&apos;", '\''},
-                         {"&quot;", '"'}};
+        } kEntities[] = {
+            {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&apos;", '\''}, {"&quot;", '"'}};
         const std::string_view rest(p, static_cast<size_t>(end - p));
         bool known = false;
         for (const auto& e : kEntities) {
@@ -115,18 +115,21 @@ bool DecodeValue(const char* p, const char* end, std::string& out) {
 
 } // namespace
 
-bool TXmlPlainTree::Parse(const char* text, size_t size) {
+bool TXmlPlainTree::Parse(const char* text, size_t size, size_t enough) {
+    parsed_ = 0;
     elements_.clear();
     attributes_.clear();
     decoded_.clear();
-    decoded_.reserve(size); // decoding shortens: the values' pointers stay valid
+    decodedValues_.clear();
     open_.assign(1, 0);
     lastChild_.assign(1, TXmlPlainElement::kNone);
     elements_.push_back(TXmlPlainElement{""});
     const char* p = text;
     const char* const end = text + size;
     // White space past `end` (the buffer goes on) is the text's last.
-    const auto skipSpace = [&] { p = std::min(SkipSpace(p, end), end); };
+    const auto skipSpace = [&] {
+        p = std::min(SkipSpace(p, end), end);
+    };
     // The name from p on, which p is left just after.
     const auto name = [&]() -> const char* {
         if (p >= end || !Is(*p, kNameStart))
@@ -139,10 +142,22 @@ bool TXmlPlainTree::Parse(const char* text, size_t size) {
     const auto length = [](const char* begin, const char* end_) {
         return static_cast<uint32_t>(end_ - begin);
     };
+    // The decoded values point into decoded_ once it has stopped growing.
+    const auto finish = [&](size_t parsed) {
+        for (const auto& [attribute, at] : decodedValues_)
+            attributes_[attribute].value = decoded_.data() + at;
+        parsed_ = parsed;
+        return true;
+    };
+    // After an element: whether it is a top-level one that ends the part asked for.
+    const auto done = [&] {
+        return open_.size() == 1 && static_cast<size_t>(p - text) >= enough &&
+               finish(static_cast<size_t>(p - text));
+    };
     for (;;) {
         skipSpace();
         if (p >= end)
-            return p == end && open_.size() == 1;
+            return p == end && open_.size() == 1 && finish(size);
         if (*p != '<' || ++p == end)
             return false;
         if (*p == '/') {
@@ -160,6 +175,8 @@ bool TXmlPlainTree::Parse(const char* text, size_t size) {
             ++p;
             open_.pop_back();
             lastChild_.pop_back();
+            if (done())
+                return true;
             continue;
         }
         const char* const elementName = name();
@@ -217,12 +234,14 @@ bool TXmlPlainTree::Parse(const char* text, size_t size) {
                 const size_t at = decoded_.size();
                 if (!close || !DecodeValue(p, close, decoded_))
                     return false;
-                value = decoded_.data() + at;
+                value = nullptr;
                 valueLength = static_cast<uint32_t>(decoded_.size() - at);
+                decodedValues_.emplace_back(attributes_.size(), at);
             }
             if (close + 1 >= end)
                 return false;
-            attributes_.push_back(TXmlPlainAttribute{attributeName, value, nameLength, valueLength});
+            attributes_.push_back(
+                TXmlPlainAttribute{attributeName, value, nameLength, valueLength});
             ++element.attributeCount;
             p = close + 1;
             after = *p++;
@@ -231,6 +250,8 @@ bool TXmlPlainTree::Parse(const char* text, size_t size) {
         if (!empty) {
             open_.push_back(index);
             lastChild_.push_back(TXmlPlainElement::kNone);
+        } else if (done()) {
+            return true;
         }
     }
 }

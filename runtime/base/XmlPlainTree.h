@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A name and a value, not NUL-terminated.
@@ -46,7 +47,12 @@ public:
     // elements and attributes, names and values, in the same order. Names and values point
     // into the text, which must outlive the tree, or, decoded, into the tree. Any other text
     // answers false, leaving the tree unusable: a general parser must decide.
-    bool Parse(const char* text, size_t size);
+    // With `enough`, the parse stops after the first top-level element that ends `enough`
+    // bytes or more into the text: the tree then holds the elements up to there.
+    bool Parse(const char* text, size_t size, size_t enough = SIZE_MAX);
+    // How much of the text the last successful Parse read: all of it, or up to just after
+    // the element it stopped after.
+    size_t Parsed() const { return parsed_; }
 
     // Element 0 is the fragment; its children are the top-level elements.
     const TXmlPlainElement& Element(uint32_t index) const { return elements_[index]; }
@@ -72,8 +78,11 @@ public:
     }
 
 private:
+    size_t parsed_ = 0;
     std::vector<TXmlPlainElement> elements_;
-    std::string decoded_; // the values with entities, decoded; never reallocated in a parse
+    std::string decoded_; // the values with entities, decoded
+    // The attributes whose values are in decoded_, and where each begins there.
+    std::vector<std::pair<size_t, size_t>> decodedValues_;
     std::vector<TXmlPlainAttribute> attributes_;
     std::vector<uint32_t> open_;      // the open elements, the fragment first
     std::vector<uint32_t> lastChild_; // of each open element, kNone before its first

@@ -234,24 +234,34 @@ TEST_F(TaskFileTest, ActionsOfOneTaskLoadInLinearTime) {
 }
 
 TEST_F(TaskFileTest, ATaskThatDoesNotParseEndsTheLoadAndTheFileIsKept) {
-    std::string tasks;
-    for (int i = 0; i < 3000; ++i) // several slices of the list
-        tasks += "    <task name='" + std::to_string(i) + "' enabled='true'>" +
-                 (i == 2500 ? "<event type='0' value/>" : "<event type='1' value='0.5'/>") +
-                 "</task>\n";
-    const std::string content = TaskFile(tasks);
-    WriteFile(file_, content);
-    TTestScheduler scheduler;
-    TSavingListener saving(scheduler, file_);
-    scheduler.Listeners().Add(&saving);
-    const TSchedulerLoadStatus status = scheduler.LoadFromFile(file_.string());
-    scheduler.Listeners().Remove(&saving);
-    EXPECT_EQ(status.kind, TSchedulerLoadStatus::Kind::Malformed);
-    EXPECT_NE(status.description.find("at offset"), std::string::npos) << status.description;
-    ASSERT_EQ(scheduler.Tasks().Count(), 2500u);
-    EXPECT_EQ(scheduler.Tasks()[2499]->Name(), "2499");
-    EXPECT_TRUE(scheduler.Tasks()[2499]->Enabled());
-    EXPECT_EQ(ReadFile(status.keptAs), content);
-    EXPECT_EQ(notices_, std::vector<std::string>{BRXNoticeKeys::TaskFileKept});
-    EXPECT_EQ(saving.saves, 1);
+    const struct {
+        const char* what;
+        const char* fault;
+    } cases[] = {
+        {"an attribute without a value", "<event type='0' value/>"},
+        {"an element left open, which the list's end does not show", "<event type='1'>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string tasks;
+        for (int i = 0; i < 3000; ++i) // several slices of the list
+            tasks += "    <task name='" + std::to_string(i) + "' enabled='true'>" +
+                     (i == 2500 ? c.fault : "<event type='1' value='0.5'/>") + "</task>\n";
+        const std::string content = TaskFile(tasks);
+        WriteFile(file_, content);
+        notices_.clear();
+        TTestScheduler scheduler;
+        TSavingListener saving(scheduler, file_);
+        scheduler.Listeners().Add(&saving);
+        const TSchedulerLoadStatus status = scheduler.LoadFromFile(file_.string());
+        scheduler.Listeners().Remove(&saving);
+        EXPECT_EQ(status.kind, TSchedulerLoadStatus::Kind::Malformed);
+        EXPECT_NE(status.description.find("at offset"), std::string::npos) << status.description;
+        ASSERT_EQ(scheduler.Tasks().Count(), 2500u);
+        EXPECT_EQ(scheduler.Tasks()[2499]->Name(), "2499");
+        EXPECT_TRUE(scheduler.Tasks()[2499]->Enabled());
+        EXPECT_EQ(ReadFile(status.keptAs), content);
+        EXPECT_EQ(notices_, std::vector<std::string>{BRXNoticeKeys::TaskFileKept});
+        EXPECT_EQ(saving.saves, 1);
+    }
 }

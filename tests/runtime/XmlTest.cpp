@@ -464,33 +464,92 @@ TEST(XmlStreamedList, ALongListIsVisitedInOrderAndABadChildEndsIt) {
     EXPECT_EQ(whole.LoadFromString(text).description, doc.LastLoad().description);
 }
 
-TEST(XmlStreamedList, WhatTheScanDoesNotFollowIsParsedWhole) {
+TEST(XmlStreamedList, AListThatDoesNotHoldTogetherIsMalformedWhereverItIsFound) {
     using S = TBRXXMLLoadResult::Status;
     const struct {
         const char* text;
-        S status;
-        size_t count;
+        S status;     // after the list is visited
+        size_t count; // of the children visited
+        bool upFront; // Malformed already on load: the text's end does not show the list's
     } cases[] = {
-        {"<!DOCTYPE root><root><list><i/><i/></list></root>", S::Ok, 2},
-        {"<root><list/></root>", S::Ok, 0},
-        {"<root><list><i/><i></list></root>", S::Malformed, 0},
-        {"<root><list><i/><i/>", S::Malformed, 0},
-        {"<root><list><i/><i/></list>", S::Malformed, 0},
-        {"<root><list><i a='1/></list></root>", S::Malformed, 0},
-        {"<root><other/></root>", S::Ok, 0},
-        {"<root><list><i><a></b></i></list></root>", S::Malformed, 0},
-        {"<root><list><i=\"/\"/><i/></list></root>", S::Malformed, 0},
-        {"<root><list><i a='1'/></lis></root>", S::Malformed, 0},
-        {"<root><list><i a='x\"' b=\"y'/></list></root>", S::Malformed, 0},
-        {"<root><list><i a=\"x/><j b=\"y\"/></list></root>", S::Malformed, 0},
+        {"<!DOCTYPE root><root><list><i/><i/></list></root>", S::Ok, 2, false},
+        {"<root><list/></root>", S::Ok, 0, false},
+        {"<root><list><i/><!-- <j/> --><i>text</i></list></root>", S::Ok, 2, false},
+        {"<root><list><i/></list></root><!-- after -->", S::Ok, 1, false},
+        {"<root><list><i/><i></list></root>", S::Malformed, 1, false},
+        {"<root><list><i/><i/>", S::Malformed, 0, true},
+        {"<root><list><i/><i/></list>", S::Malformed, 0, true},
+        {"<root><list><i a='1/></list></root>", S::Malformed, 0, false},
+        {"<root><other/></root>", S::Ok, 0, false},
+        {"<root><list><i><a></b></i></list></root>", S::Malformed, 0, false},
+        {"<root><list><i=\"/\"/><i/></list></root>", S::Malformed, 0, false},
+        {"<root><list><i a='1'/></lis></root>", S::Malformed, 0, true},
+        {"<root><list><i a='x\"' b=\"y'/></list></root>", S::Malformed, 0, false},
+        {"<root><list><i a=\"x/><j b=\"y\"/></list></root>", S::Malformed, 0, false},
+        {"<root><list><i/></list><x/></list></root>", S::Malformed, 1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
+        for (const bool countFirst : {false, true}) {
+            TBRXXMLDocument doc;
+            doc.StreamChildrenOf("root/list");
+            EXPECT_EQ(doc.LoadFromString(c.text).status, c.upFront ? S::Malformed : S::Ok);
+            const TBRXXMLNode list = doc.FindNode("root").FindNode("list");
+            if (countFirst) {
+                EXPECT_EQ(list.Count(), c.count);
+            }
+            EXPECT_EQ(Visited(list).size(), c.count);
+            EXPECT_EQ(list.Count(), c.count);
+            EXPECT_EQ(doc.LastLoad().status, c.status);
+            if (c.status == S::Malformed) { // the place is a whole parse's
+                TBRXXMLDocument whole;
+                EXPECT_EQ(doc.LastLoad().description, whole.LoadFromString(c.text).description);
+            }
+        }
+    }
+}
+
+TEST(XmlStreamedList, WhatTheSlicesFindLateIsReadAsAWholeParseReadsIt) {
+    using S = TBRXXMLLoadResult::Status;
+    std::string items;
+    constexpr int kItems = 5000; // many slices
+    for (int i = 0; i < kItems; ++i)
+        items += "  <item a=\"" + std::to_string(i) + "\"><sub/></item>\n";
+    const size_t at = items.find("<item a=\"3000\"");
+    const auto list = [&](const std::string& inserted, const std::string& after = {}) {
+        return "<root><list>\n" + items.substr(0, at) + inserted + items.substr(at) + "</list>" +
+               after + "</root>";
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        S status;
+    } cases[] = {
+        // From there on as the scan divides the list.
+        {"a comment", list("<!-- <x/> -->"), S::Ok},
+        // From there on as a whole parse reads it: the first list is the one streamed.
+        {"a second list", list("", "<list><x/></list>"), S::Ok},
+        // Up to the fault.
+        {"an element left open", list("<item>"), S::Malformed},
+        {"a stray end tag", list("</list>"), S::Malformed},
+        {"a quote in a name", list("<it\"em/>"), S::Malformed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         TBRXXMLDocument doc;
         doc.StreamChildrenOf("root/list");
-        EXPECT_EQ(doc.LoadFromString(c.text).status, c.status);
-        EXPECT_EQ(doc.FindNode("root").FindNode("list").Count(), c.count);
-        EXPECT_EQ(Visited(doc.FindNode("root").FindNode("list")).size(), c.count);
+        EXPECT_EQ(doc.LoadFromString(c.text).status, S::Ok);
+        const std::vector<std::string> seen = Visited(doc.FindNode("root").FindNode("list"));
+        EXPECT_EQ(doc.LastLoad().status, c.status);
+        if (c.status == S::Ok) {
+            ASSERT_EQ(seen.size(), size_t{kItems});
+        } else {
+            EXPECT_EQ(seen.size(), 3000u); // every child before the fault
+            TBRXXMLDocument whole;
+            EXPECT_EQ(doc.LastLoad().description, whole.LoadFromString(c.text).description);
+        }
+        for (size_t i = 0; i < seen.size(); ++i)
+            ASSERT_EQ(seen[i], "item:" + std::to_string(i) + "+1");
     }
 }
 
@@ -534,17 +593,60 @@ TEST(XmlPlainTree, ReadsWhatPugixmlReads) {
     EXPECT_EQ(xmldump::Dump(tree), xmldump::DumpPugixmlFragment(longer.substr(0, 10)));
     for (const size_t cut : {14, 16, 19, 20})
         EXPECT_FALSE(tree.Parse(longer.data(), cut)) << longer.substr(0, cut);
+
+    // In parts of about `enough` bytes, each ending after a whole element: together the same,
+    // decoded values too.
+    for (const size_t enough : {size_t{1}, size_t{7}, size_t{100}, size_t{5000}}) {
+        SCOPED_TRACE(enough);
+        std::string parts;
+        size_t partCount = 0;
+        for (size_t at = 0; at < copy.size(); at += tree.Parsed(), ++partCount) {
+            ASSERT_TRUE(tree.Parse(copy.data() + at, copy.size() - at, enough));
+            ASSERT_TRUE(tree.Parsed() >= enough || at + tree.Parsed() == copy.size());
+            parts += xmldump::Dump(tree);
+        }
+        EXPECT_EQ(parts, xmldump::DumpPugixmlFragment(text));
+        EXPECT_GE(partCount, enough == 1 ? 300u : copy.size() / (enough + 60));
+    }
 }
 
 TEST(XmlPlainTree, LeavesAllElseToPugixml) {
-    for (const char* text : {
-             "text<a/>", "<a/>text", "<a>text</a>", "<!-- c --><a/>", "<?pi?><a/>",
-             "<a><![CDATA[x]]></a>", "<!DOCTYPE a><a/>", "<a>", "<a></b>", "</a>", "<a/></a>",
-             "<a b/>", "<a b=1/>", "<a b=\"1\"c=\"2\"/>", "<a b=\"1/>", "<a b='1\"/>", "<a/ >",
-             "<1a/>", "<-a/>", "<a$/>", "<\xC3\xA9/>", "<a \xC3\xA9=\"1\"/>", "<a b=\"&#38;\"/>",
-             "<a b=\"&foo;\"/>", "<a b=\"&amp\"/>", "<a b=\"x<y\"/>", "<a b=\"x\ty\"/>",
-             "<a b=\"x\ny\"/>", "<a b=\"x\ry\"/>", "<a", "<a b=\"1\"", "<a b=\"1\" /", "<",
-             "</", "<a></a", "<a></ a>"}) {
+    for (const char* text : {"text<a/>",
+                             "<a/>text",
+                             "<a>text</a>",
+                             "<!-- c --><a/>",
+                             "<?pi?><a/>",
+                             "<a><![CDATA[x]]></a>",
+                             "<!DOCTYPE a><a/>",
+                             "<a>",
+                             "<a></b>",
+                             "</a>",
+                             "<a/></a>",
+                             "<a b/>",
+                             "<a b=1/>",
+                             "<a b=\"1\"c=\"2\"/>",
+                             "<a b=\"1/>",
+                             "<a b='1\"/>",
+                             "<a/ >",
+                             "<1a/>",
+                             "<-a/>",
+                             "<a$/>",
+                             "<\xC3\xA9/>",
+                             "<a \xC3\xA9=\"1\"/>",
+                             "<a b=\"&#38;\"/>",
+                             "<a b=\"&foo;\"/>",
+                             "<a b=\"&amp\"/>",
+                             "<a b=\"x<y\"/>",
+                             "<a b=\"x\ty\"/>",
+                             "<a b=\"x\ny\"/>",
+                             "<a b=\"x\ry\"/>",
+                             "<a",
+                             "<a b=\"1\"",
+                             "<a b=\"1\" /",
+                             "<",
+                             "</",
+                             "<a></a",
+                             "<a></ a>"}) {
         SCOPED_TRACE(text);
         std::string copy = text;
         TXmlPlainTree tree;
