@@ -182,9 +182,16 @@ bool TXmlPlainTree::Parse(const char* text, size_t size, size_t enough) {
         const char* const elementName = name();
         if (!elementName)
             return false;
+        // Written in place, field by field: a copy of a whole element or attribute built
+        // beside it would wait for its own fields' stores.
         const auto index = static_cast<uint32_t>(elements_.size());
-        TXmlPlainElement element{elementName, length(elementName, p)};
-        element.firstAttribute = static_cast<uint32_t>(attributes_.size());
+        {
+            TXmlPlainElement& element = elements_.emplace_back();
+            element.name = elementName;
+            element.nameLength = length(elementName, p);
+            element.firstAttribute = static_cast<uint32_t>(attributes_.size());
+        }
+        uint32_t attributeCount = 0;
         uint32_t& previous = lastChild_.back();
         (previous == TXmlPlainElement::kNone ? elements_[open_.back()].firstChild
                                              : elements_[previous].nextSibling) = index;
@@ -240,13 +247,16 @@ bool TXmlPlainTree::Parse(const char* text, size_t size, size_t enough) {
             }
             if (close + 1 >= end)
                 return false;
-            attributes_.push_back(
-                TXmlPlainAttribute{attributeName, value, nameLength, valueLength});
-            ++element.attributeCount;
+            TXmlPlainAttribute& attribute = attributes_.emplace_back();
+            attribute.name = attributeName;
+            attribute.value = value;
+            attribute.nameLength = nameLength;
+            attribute.valueLength = valueLength;
+            ++attributeCount;
             p = close + 1;
             after = *p++;
         }
-        elements_.push_back(element);
+        elements_[index].attributeCount = attributeCount;
         if (!empty) {
             open_.push_back(index);
             lastChild_.push_back(TXmlPlainElement::kNone);
