@@ -21,6 +21,27 @@ bool NameEquals(const char* name, std::string_view expected) {
     return name[expected.size()] == '\0';
 }
 
+// Whether `a` equals `b`, both `size` bytes long. Names are short: compared as two words
+// that may overlap, they cost no call and no loop.
+bool SameText(const char* a, const char* b, size_t size) {
+    const auto same = [&]<class T>(T, size_t at) {
+        T x, y;
+        std::memcpy(&x, a + at, sizeof x);
+        std::memcpy(&y, b + at, sizeof y);
+        return x == y;
+    };
+    if (size > 16)
+        return std::memcmp(a, b, size) == 0;
+    if (size >= 8)
+        return same(uint64_t{}, 0) && same(uint64_t{}, size - 8);
+    if (size >= 4)
+        return same(uint32_t{}, 0) && same(uint32_t{}, size - 4);
+    for (size_t i = 0; i < size; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // A NUL-terminated copy of a short text on the stack (pugixml takes C strings).
 class TCString {
 public:
@@ -92,16 +113,13 @@ const TXmlPlainAttribute* TBRXXMLAttributes::Search(std::string_view name) const
     // In the order of pugixml's search from a hint: from the one after the attribute found
     // last to the end, then from the first.
     const TXmlPlainAttribute* read = plain_ ? plain_ : copies_;
-    const auto found = [&](uint32_t i) {
-        next_ = i + 1;
-        return &read[i];
-    };
-    for (uint32_t i = next_; i < readCount_; ++i)
-        if (read[i].Name() == name)
-            return found(i);
-    for (uint32_t i = 0; i < next_; ++i)
-        if (read[i].Name() == name)
-            return found(i);
+    for (uint32_t k = 0; k < readCount_; ++k) {
+        const uint32_t i = next_ + k < readCount_ ? next_ + k : next_ + k - readCount_;
+        if (read[i].nameLength == name.size() && SameText(read[i].name, name.data(), name.size())) {
+            next_ = i + 1;
+            return &read[i];
+        }
+    }
     return nullptr;
 }
 
