@@ -506,8 +506,9 @@ bool TBRXXMLDocument::ParseStreamed(bool mayGuess) {
 
 namespace {
 
-// A slice of about this much text is parsed at once (a larger child is one slice).
-constexpr size_t kSliceBytes = 64 << 10;
+// A slice of about this much text is parsed at once (a larger child is one slice): small, so
+// that its tree is still in the processor's nearest caches when its children are visited.
+constexpr size_t kSliceBytes = 4 << 10;
 
 } // namespace
 
