@@ -239,8 +239,9 @@ void TSchedulerTasks::BuildAgenda(std::vector<TWaiting>& waiting) {
     // Into the agenda in the order of the moments, so that each goes in at its end; then each
     // task is told its entry in list order, the order the tasks lie in memory. Only the
     // moments and their places are sorted, and stably: `waiting` is in list order, which
-    // orders equal moments as the agenda's key does. A merge also runs much faster than a
-    // partitioning sort on the long runs of moments in order that files hold.
+    // orders equal moments as the agenda's key does. A merge is also much quicker than a
+    // partitioning sort when many tasks share a moment, as tasks that repeat at a few times
+    // of day do.
     struct TMoment {
         int64_t ms;
         size_t place;

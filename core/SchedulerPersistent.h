@@ -16,8 +16,8 @@ template <class TEnum> constexpr TEnum SchedulerEnumFromInteger(int32_t value) {
 class TSchedulerPersistent : public TBRXLockablePersistent {
 public:
     // Called with the object itself when a change is delivered; may be empty. A handler is a
-    // member function bound to its object, so that wiring the parts of every task loaded
-    // neither copies a callable nor makes the objects larger than two pointers each.
+    // member function bound to its object: two pointers to store and one indirect call, as
+    // every task wires three of them and every persistent object holds one.
     class TNotifyEvent {
     public:
         TNotifyEvent() = default;
