@@ -237,7 +237,9 @@ template <class AtEnd> bool PlainDecimal(const char* p, AtEnd atEnd, double& val
     }
     if (!atEnd(p) || digits == 0 || digits > 17 || mantissa > kMaxExact)
         return false;
-    const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[fraction];
+    // A whole number, as volumes usually are, needs no division.
+    const double integer = static_cast<double>(mantissa);
+    const double magnitude = fraction == 0 ? integer : integer / kPowersOfTen[fraction];
     value = negative ? -magnitude : magnitude;
     return true;
 }
