@@ -221,7 +221,7 @@ void TSchedulerTasks::DataLoad(TBRXXMLNode node) {
         }
     } build(*this, waiting);
     const TDateTime now = Now();
-    node.Enum([this, now, &waiting](TBRXXMLNode child) {
+    node.Enum([this, now, &waiting](const TBRXXMLNode& child) {
         TSchedulerTask* task =
             Base::Add(std::unique_ptr<TSchedulerTask>(new TSchedulerTask(scheduler_, {})));
         Listed(*task);

@@ -184,7 +184,7 @@ void TSchedulerActions::DataLoad(TBRXXMLNode node) {
                 return true;
         return false;
     };
-    node.Enum([&](TBRXXMLNode child) {
+    node.Enum([&](const TBRXXMLNode& child) {
         const std::string_view name = child.Attributes().GetValueView("class");
         const TSchedulerActionClass* actionClass = TSchedulerActionRepository::Find(name);
         if (!actionClass) {

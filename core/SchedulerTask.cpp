@@ -517,17 +517,18 @@ void TSchedulerTask::Load(TBRXXMLNode node, const TDateTime* fileLoadedAt) {
     id_ = attributes.GetValue("id");
     SetName(attributes.GetValueView("name"));
     // The first child of each name, found in one pass; a missing child is an empty handle,
-    // which answers every default.
+    // which answers every default. Children are visited by reference: a copy of a handle just
+    // built waits for the stores that built it.
     TBRXXMLNode event, withinDay, recurrence, actions;
-    node.Enum([&](TBRXXMLNode child) {
+    node.Enum([&](const TBRXXMLNode& child) {
         const std::string_view name = child.Name();
-        TBRXXMLNode& found = name == "event"                     ? event
-                             : name == "recurrenceThroughoutDay" ? withinDay
-                             : name == "recurrence"              ? recurrence
-                             : name == "actions"                 ? actions
-                                                                 : child;
-        if (found.IsEmpty())
-            found = child;
+        TBRXXMLNode* found = name == "event"                     ? &event
+                             : name == "recurrenceThroughoutDay" ? &withinDay
+                             : name == "recurrence"              ? &recurrence
+                             : name == "actions"                 ? &actions
+                                                                 : nullptr;
+        if (found && found->IsEmpty())
+            *found = child;
     });
     event_.DataLoad(event);
     recurrenceThroughoutDay_.DataLoad(withinDay);
