@@ -113,14 +113,19 @@ const TXmlPlainAttribute* TBRXXMLAttributes::Search(std::string_view name) const
     // In the order of pugixml's search from a hint: from the one after the attribute found
     // last to the end, then from the first.
     const TXmlPlainAttribute* read = plain_ ? plain_ : copies_;
-    for (uint32_t k = 0; k < readCount_; ++k) {
-        const uint32_t i = next_ + k < readCount_ ? next_ + k : next_ + k - readCount_;
-        if (read[i].nameLength == name.size() && SameText(read[i].name, name.data(), name.size())) {
-            next_ = i + 1;
-            return &read[i];
-        }
-    }
-    return nullptr;
+    const size_t size = name.size();
+    const auto search = [&](uint32_t from, uint32_t to) -> const TXmlPlainAttribute* {
+        for (uint32_t i = from; i < to; ++i)
+            if (read[i].nameLength == size && SameText(read[i].name, name.data(), size)) {
+                next_ = i + 1;
+                return &read[i];
+            }
+        return nullptr;
+    };
+    const uint32_t next = next_;
+    if (const TXmlPlainAttribute* a = search(next, readCount_))
+        return a;
+    return search(0, next);
 }
 
 pugi::xml_attribute TBRXXMLAttributes::Find(std::string_view name) const {
