@@ -250,6 +250,43 @@ bool ScanPlainList(std::string_view text, size_t begin, std::string_view listNam
     return false;
 }
 
+enum class TWalk { GoOn, Found, Failed };
+
+// Follows the tags from the scanner's position on, `open` holding the names of the open
+// elements as they nest. onStart(tag) sees each start or empty tag before a start tag's name
+// goes on `open`, onEnd(tag) each end tag once its element is off it; each answers whether
+// the walk goes on or ends, found or failed. Markup the scanner does not follow, the text's
+// end and an end tag that closes what is not open end it as failed.
+template <class Start, class End>
+bool WalkTags(TTagScanner& scanner, std::vector<std::string_view>& open, Start&& onStart,
+              End&& onEnd) {
+    for (;;) {
+        const TTag tag = scanner.Next();
+        TWalk walk = TWalk::GoOn;
+        switch (tag.kind) {
+        case TTagKind::Bad:
+        case TTagKind::EndOfText:
+            return false;
+        case TTagKind::Other:
+            break;
+        case TTagKind::Start:
+        case TTagKind::Empty:
+            walk = onStart(tag);
+            if (walk == TWalk::GoOn && tag.kind == TTagKind::Start)
+                open.push_back(tag.name);
+            break;
+        case TTagKind::End:
+            if (open.empty() || open.back() != tag.name)
+                return false;
+            open.pop_back();
+            walk = onEnd(tag);
+            break;
+        }
+        if (walk != TWalk::GoOn)
+            return walk == TWalk::Found;
+    }
+}
+
 // Follows the tags from the text's start to the start tag of the element at `path`, where
 // contentBegin is left just after it and `open` holds the names of the elements open there.
 // False for a text that does not get there: markup it does not follow, mismatched tags, or
@@ -257,37 +294,21 @@ bool ScanPlainList(std::string_view text, size_t begin, std::string_view listNam
 bool FindListStart(TTagScanner& scanner, const std::vector<std::string>& path,
                    std::vector<std::string_view>& open, size_t& contentBegin) {
     size_t found = 0; // how many elements of the path are open
-    for (;;) {
-        const TTag tag = scanner.Next();
-        switch (tag.kind) {
-        case TTagKind::Bad:
-        case TTagKind::EndOfText:
-            return false;
-        case TTagKind::Other:
-            break;
-        case TTagKind::Start:
-        case TTagKind::Empty:
-            if (open.size() == found && tag.name == path[found]) {
-                if (tag.kind == TTagKind::Empty)
-                    return false;
-                open.push_back(tag.name);
-                if (++found == path.size()) {
-                    contentBegin = tag.end;
-                    return true;
-                }
-            } else if (tag.kind == TTagKind::Start) {
-                open.push_back(tag.name);
-            }
-            break;
-        case TTagKind::End:
-            if (open.empty() || open.back() != tag.name)
-                return false;
-            open.pop_back();
-            if (open.size() < found)
-                return false; // the path's element ended without the child looked for
-            break;
-        }
-    }
+    return WalkTags(
+        scanner, open,
+        [&](const TTag& tag) {
+            if (open.size() != found || tag.name != path[found])
+                return TWalk::GoOn;
+            if (tag.kind == TTagKind::Empty)
+                return TWalk::Failed;
+            if (++found < path.size())
+                return TWalk::GoOn;
+            open.push_back(tag.name);
+            contentBegin = tag.end;
+            return TWalk::Found;
+        },
+        // The path's element ended without the child looked for.
+        [&](const TTag&) { return open.size() < found ? TWalk::Failed : TWalk::GoOn; });
 }
 
 // The children of the list whose start tag the scanner has just passed, `open` holding the
@@ -295,39 +316,26 @@ bool FindListStart(TTagScanner& scanner, const std::vector<std::string>& path,
 bool ScanChildren(TTagScanner& scanner, std::vector<std::string_view>& open, TXmlListScan& scan) {
     const size_t depth = open.size();
     size_t childBegin = 0;
-    for (;;) {
-        const TTag tag = scanner.Next();
-        switch (tag.kind) {
-        case TTagKind::Bad:
-        case TTagKind::EndOfText:
-            return false;
-        case TTagKind::Other:
-            break;
-        case TTagKind::Start:
-        case TTagKind::Empty:
+    return WalkTags(
+        scanner, open,
+        [&](const TTag& tag) {
             if (open.size() == depth) {
-                if (tag.kind == TTagKind::Empty) {
+                if (tag.kind == TTagKind::Empty)
                     scan.children.emplace_back(tag.begin, tag.end);
-                    break;
-                }
-                childBegin = tag.begin;
+                else
+                    childBegin = tag.begin;
             }
-            if (tag.kind == TTagKind::Start)
-                open.push_back(tag.name);
-            break;
-        case TTagKind::End:
-            if (open.empty() || open.back() != tag.name)
-                return false;
-            open.pop_back();
+            return TWalk::GoOn;
+        },
+        [&](const TTag& tag) {
             if (open.size() < depth) {
                 scan.contentEnd = tag.begin;
-                return true;
+                return TWalk::Found;
             }
             if (open.size() == depth)
                 scan.children.emplace_back(childBegin, tag.end);
-            break;
-        }
-    }
+            return TWalk::GoOn;
+        });
 }
 
 } // namespace
