@@ -99,7 +99,11 @@ int64_t RoundScaled(TDateTime value, double unitsPerDay) {
         return static_cast<int64_t>(kLimit);
     if (scaled <= -kLimit)
         return -static_cast<int64_t>(kLimit);
-    return std::llround(scaled);
+    // Half away from zero, as llround, without its call: below 2^53 the fraction left by
+    // truncating is exact.
+    const int64_t whole = static_cast<int64_t>(scaled);
+    const double fraction = scaled - static_cast<double>(whole);
+    return fraction >= 0.5 ? whole + 1 : fraction <= -0.5 ? whole - 1 : whole;
 }
 
 } // namespace
@@ -273,25 +277,16 @@ void Put(char* out, int value, int width) {
     }
 }
 
-bool Take(std::string_view& text, int width, int& value) {
-    if (text.size() < static_cast<size_t>(width))
-        return false;
+// The `width` decimal digits of `text` from `at` on, which the caller has measured.
+bool DigitsAt(std::string_view text, size_t at, size_t width, int& value) {
     int v = 0;
-    for (int i = 0; i < width; ++i) {
-        const char c = text[static_cast<size_t>(i)];
-        if (c < '0' || c > '9')
+    for (size_t i = at; i < at + width; ++i) {
+        const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+        if (digit > 9)
             return false;
-        v = v * 10 + (c - '0');
+        v = v * 10 + static_cast<int>(digit);
     }
     value = v;
-    text.remove_prefix(static_cast<size_t>(width));
-    return true;
-}
-
-bool Expect(std::string_view& text, char c) {
-    if (text.empty() || text.front() != c)
-        return false;
-    text.remove_prefix(1);
     return true;
 }
 
@@ -321,24 +316,25 @@ std::string TBRXDateUtils::FormatIso(TDateTime value) {
 }
 
 bool TBRXDateUtils::ParseIso(std::string_view text, TDateTime& value) {
+    // "YYYY-MM-DD", then optionally "THH:MM" (or with a space), ":SS" and "." with one to
+    // three digits of milliseconds: each part sits at a fixed place.
     TBRXDateParts p;
-    if (!Take(text, 4, p.year) || !Expect(text, '-') || !Take(text, 2, p.month) ||
-        !Expect(text, '-') || !Take(text, 2, p.day))
+    const size_t n = text.size();
+    if (n < 10 || text[4] != '-' || text[7] != '-' || !DigitsAt(text, 0, 4, p.year) ||
+        !DigitsAt(text, 5, 2, p.month) || !DigitsAt(text, 8, 2, p.day))
         return false;
-    if (!text.empty()) {
-        if (!(Expect(text, 'T') || Expect(text, ' ')) || !Take(text, 2, p.hour) ||
-            !Expect(text, ':') || !Take(text, 2, p.minute))
+    if (n > 10) {
+        if (n < 16 || (text[10] != 'T' && text[10] != ' ') || text[13] != ':' ||
+            !DigitsAt(text, 11, 2, p.hour) || !DigitsAt(text, 14, 2, p.minute))
             return false;
-        if (!text.empty()) {
-            if (!Expect(text, ':') || !Take(text, 2, p.second))
+        if (n > 16) {
+            if (n < 19 || text[16] != ':' || !DigitsAt(text, 17, 2, p.second))
                 return false;
-            if (!text.empty()) {
-                if (!Expect(text, '.') || text.empty() || text.size() > 3)
+            if (n > 19) {
+                if (n < 21 || n > 23 || text[19] != '.' ||
+                    !DigitsAt(text, 20, n - 20, p.millisecond))
                     return false;
-                const size_t digits = text.size();
-                if (!Take(text, static_cast<int>(digits), p.millisecond))
-                    return false;
-                for (size_t i = digits; i < 3; ++i)
+                for (size_t digits = n - 20; digits < 3; ++digits)
                     p.millisecond *= 10;
             }
         }

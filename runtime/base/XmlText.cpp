@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -196,20 +197,53 @@ template <class T> std::string FormatNumber(T value) {
 // Fast paths for the forms written, which answer false for anything else. Each reads from `p`
 // to where `atEnd` says the text ends: the end of a view, or a C string's terminator.
 
+struct TViewEnd {
+    const char* end;
+    bool operator()(const char* p) const { return p == end; }
+};
+
+struct TCStringEnd {
+    bool operator()(const char* p) const { return *p == '\0'; }
+};
+
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Up to nine digits with an optional '-': no overflow is possible.
+// Appends the runs of eight decimal digits from `p` to `end` on to `value`; answers where
+// they stop. The fractions written for times of day have sixteen digits.
+const char* AppendEightDigitRuns(const char* p, const char* end, uint64_t& value) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; end - p >= 8; p += 8) {
+            uint64_t chunk;
+            std::memcpy(&chunk, p, 8);
+            // Every byte is '0'..'9' when its high half is 3 and adding 6 keeps it so.
+            constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0, kThrees = 0x3333333333333333;
+            if (((chunk & kHigh) | (((chunk + 0x0606060606060606) & kHigh) >> 4)) != kThrees)
+                break;
+            // Pairs, then fours, then the eight: the first digit is the lowest byte.
+            chunk -= 0x3030303030303030;
+            chunk = chunk * 10 + (chunk >> 8);
+            chunk = ((chunk & 0x000000FF000000FF) * (100 + (uint64_t{1000000} << 32)) +
+                     ((chunk >> 16) & 0x000000FF000000FF) * (1 + (uint64_t{10000} << 32))) >>
+                    32;
+            value = value * 100000000 + static_cast<uint32_t>(chunk);
+        }
+    }
+    return p;
+}
+
+// Up to nine digits with an optional '-', which cannot overflow; more wrap around unsigned
+// and are refused once counted.
 template <class AtEnd> bool PlainInteger(const char* p, AtEnd atEnd, int32_t& value) {
     const bool negative = !atEnd(p) && *p == '-';
     const char* const digits = p += negative ? 1 : 0;
-    int32_t v = 0;
-    for (; !atEnd(p) && IsDigit(*p) && p - digits < 9; ++p)
-        v = v * 10 + (*p - '0');
-    if (p == digits || !atEnd(p))
+    uint32_t v = 0;
+    for (; !atEnd(p) && IsDigit(*p); ++p)
+        v = v * 10 + static_cast<uint32_t>(*p - '0');
+    if (p == digits || p - digits > 9 || !atEnd(p))
         return false;
-    value = negative ? -v : v;
+    value = negative ? -static_cast<int32_t>(v) : static_cast<int32_t>(v);
     return true;
 }
 
@@ -230,6 +264,8 @@ template <class AtEnd> bool PlainDecimal(const char* p, AtEnd atEnd, double& val
     ptrdiff_t digits = p - whole, fraction = 0;
     if (!atEnd(p) && *p == '.') {
         const char* const part = ++p;
+        if constexpr (std::is_same_v<AtEnd, TViewEnd>)
+            p = AppendEightDigitRuns(p, atEnd.end, mantissa);
         for (; !atEnd(p) && IsDigit(*p); ++p)
             mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
         fraction = p - part;
@@ -244,8 +280,15 @@ template <class AtEnd> bool PlainDecimal(const char* p, AtEnd atEnd, double& val
     return true;
 }
 
-// "true" or "false".
+// "true" or "false". A view is compared as a whole word.
 template <class AtEnd> bool PlainBoolean(const char* p, AtEnd atEnd, bool& value) {
+    if constexpr (std::is_same_v<AtEnd, TViewEnd>) {
+        const std::string_view text(p, static_cast<size_t>(atEnd.end - p));
+        if (text != "true" && text != "false")
+            return false;
+        value = text.size() == 4;
+        return true;
+    }
     const auto is = [&](const char(&word)[6], size_t length) {
         for (size_t i = 0; i < length; ++i)
             if (atEnd(p + i) || p[i] != word[i])
@@ -258,22 +301,10 @@ template <class AtEnd> bool PlainBoolean(const char* p, AtEnd atEnd, bool& value
     return true;
 }
 
-struct TViewEnd {
-    const char* end;
-    bool operator()(const char* p) const { return p == end; }
-};
+// The readers of every accepted form, for what the fast paths leave: kept out of line, so
+// that the fast paths need not save registers for them.
 
-struct TCStringEnd {
-    bool operator()(const char* p) const { return *p == '\0'; }
-};
-
-} // namespace
-
-namespace BRXText {
-
-bool ParseBoolean(std::string_view text, bool& value) {
-    if (PlainBoolean(text.data(), TViewEnd{text.data() + text.size()}, value))
-        return true;
+bool BooleanInAnyForm(std::string_view text, bool& value) {
     text = Trim(text);
     if (EqualsNoCase(text, "true") || EqualsNoCase(text, "yes") || text == "1" || text == "-1") {
         value = true;
@@ -286,9 +317,7 @@ bool ParseBoolean(std::string_view text, bool& value) {
     return false;
 }
 
-bool ParseInteger(std::string_view text, int32_t& value) {
-    if (PlainInteger(text.data(), TViewEnd{text.data() + text.size()}, value))
-        return true;
+bool IntegerInAnyForm(std::string_view text, int32_t& value) {
     text = Trim(text);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
@@ -322,9 +351,7 @@ bool ParseInteger(std::string_view text, int32_t& value) {
     return true;
 }
 
-bool ParseDouble(std::string_view text, double& value) {
-    if (PlainDecimal(text.data(), TViewEnd{text.data() + text.size()}, value))
-        return true;
+bool DecimalInAnyForm(std::string_view text, double& value) {
     text = Trim(text);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
@@ -354,16 +381,35 @@ bool ParseDouble(std::string_view text, double& value) {
     return true;
 }
 
+} // namespace
+
+namespace BRXText {
+
+bool ParseBoolean(std::string_view text, bool& value) {
+    return PlainBoolean(text.data(), TViewEnd{text.data() + text.size()}, value) ||
+           BooleanInAnyForm(text, value);
+}
+
+bool ParseInteger(std::string_view text, int32_t& value) {
+    return PlainInteger(text.data(), TViewEnd{text.data() + text.size()}, value) ||
+           IntegerInAnyForm(text, value);
+}
+
+bool ParseDouble(std::string_view text, double& value) {
+    return PlainDecimal(text.data(), TViewEnd{text.data() + text.size()}, value) ||
+           DecimalInAnyForm(text, value);
+}
+
 bool ParseBoolean(const char* text, bool& value) {
-    return PlainBoolean(text, TCStringEnd{}, value) || ParseBoolean(std::string_view(text), value);
+    return PlainBoolean(text, TCStringEnd{}, value) || BooleanInAnyForm(text, value);
 }
 
 bool ParseInteger(const char* text, int32_t& value) {
-    return PlainInteger(text, TCStringEnd{}, value) || ParseInteger(std::string_view(text), value);
+    return PlainInteger(text, TCStringEnd{}, value) || IntegerInAnyForm(text, value);
 }
 
 bool ParseDouble(const char* text, double& value) {
-    return PlainDecimal(text, TCStringEnd{}, value) || ParseDouble(std::string_view(text), value);
+    return PlainDecimal(text, TCStringEnd{}, value) || DecimalInAnyForm(text, value);
 }
 
 bool ParseDateTime(std::string_view text, TDateTime& value) {

@@ -126,18 +126,29 @@ TEST(DateUtils, SecondsConversionsRoundAndSaturate) {
     EXPECT_TRUE(
         TBRXDateUtils::SameMillisecond(D(2026, 1, 1, 8), D(2026, 1, 1, 8) + 0.4 * kOneMillisecond));
     EXPECT_FALSE(TBRXDateUtils::SameMillisecond(NAN, NAN));
+    // Exactly half a millisecond rounds away from zero, on both sides of it.
+    EXPECT_EQ(TBRXDateUtils::DateTimeToMilliseconds(1.0 / 2048), 42188);
+    EXPECT_EQ(TBRXDateUtils::DateTimeToMilliseconds(-1.0 / 2048), -42188);
+    EXPECT_EQ(TBRXDateUtils::DateTimeToMilliseconds(std::nextafter(1.0 / 2048, 0.0)), 42187);
+    EXPECT_EQ(TBRXDateUtils::DateTimeToMilliseconds(std::nextafter(-1.0 / 2048, 0.0)), -42187);
 }
 
 TEST(DateUtils, IsoTextRejectsWhatIsNotADate) {
     TDateTime v = 7;
-    for (const char* bad : {"", "2026", "2026-13-01", "2026-02-30", "2026-01-01T24:00",
-                            "2026-01-01T10:00:00.1234", "2026-01-01X10:00", "abcd-ef-gh"})
+    for (const char* bad :
+         {"", "2026", "2026-13-01", "2026-02-30", "2026-01-01T24:00", "2026-01-01T10:00:00.1234",
+          "2026-01-01X10:00", "abcd-ef-gh", "2026/01/01", "2026-01-01T10:0", "2026-01-01T10-00",
+          "2026-01-01T10:00:0", "2026-01-01T10:00:00.", "2026-01-01T10:00:00,5", "2026-01-0a"})
         EXPECT_FALSE(TBRXDateUtils::ParseIso(bad, v)) << bad;
     EXPECT_EQ(v, 7);
     ASSERT_TRUE(TBRXDateUtils::ParseIso("2026-03-01T22:00", v));
     EXPECT_EQ(Iso(v), "2026-03-01T22:00:00.000");
     ASSERT_TRUE(TBRXDateUtils::ParseIso("2026-03-01T22:00:05.5", v));
     EXPECT_EQ(Iso(v), "2026-03-01T22:00:05.500");
+    ASSERT_TRUE(TBRXDateUtils::ParseIso("2026-03-01 22:00:05.25", v));
+    EXPECT_EQ(Iso(v), "2026-03-01T22:00:05.250");
+    ASSERT_TRUE(TBRXDateUtils::ParseIso("2026-03-01", v));
+    EXPECT_EQ(Iso(v), "2026-03-01T00:00:00.000");
 }
 
 TEST(DateUtils, LocalTimeToUtcFollowsTheZone) {

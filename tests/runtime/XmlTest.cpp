@@ -47,9 +47,9 @@ TBRXXMLAttributes Attrs(TBRXXMLDocument& doc, const char* xml) {
 TEST(XmlText, ReadersAcceptTheDocumentedFormsAndDefaultOtherwise) {
     TBRXXMLDocument doc;
     TBRXXMLAttributes a = Attrs(doc, R"(<e t="TRUE" y="yes" m="-1" z="0" n="No" bad="maybe"
-        i=" 42 " neg="-7" huge="99999999999999999999" tiny="-99999999999" f="3.5" ni="1e3x"
+        i=" 42 " neg="-7" ten="2147483648" huge="99999999999999999999" tiny="-99999999999" f="3.5" ni="1e3x"
         d="2.5e-1" nan="NaN" inf="-inf" big="1e999" sub="1e-999" dt="2026-03-01T22:00:00.000"
-        dn="46082.5" dbad="2026-02-30T00:00:00.000"/>)");
+        dn="46082.5" dbad="2026-02-30T00:00:00.000" colon="0.1234567:" slash="0.1234567/"/>)");
     EXPECT_TRUE(a.GetValueAsBoolean("t", false));
     EXPECT_TRUE(a.GetValueAsBoolean("y", false));
     EXPECT_TRUE(a.GetValueAsBoolean("m", false));
@@ -60,6 +60,7 @@ TEST(XmlText, ReadersAcceptTheDocumentedFormsAndDefaultOtherwise) {
 
     EXPECT_EQ(a.GetValueAsInteger("i", 0), 42);
     EXPECT_EQ(a.GetValueAsInteger("neg", 0), -7);
+    EXPECT_EQ(a.GetValueAsInteger("ten", 0), std::numeric_limits<int32_t>::max());
     EXPECT_EQ(a.GetValueAsInteger("huge", 0), std::numeric_limits<int32_t>::max());
     EXPECT_EQ(a.GetValueAsInteger("tiny", 0), std::numeric_limits<int32_t>::min());
     EXPECT_EQ(a.GetValueAsInteger("f", 9), 9);
@@ -72,6 +73,9 @@ TEST(XmlText, ReadersAcceptTheDocumentedFormsAndDefaultOtherwise) {
     EXPECT_EQ(a.GetValueAsDouble("inf", 0), -INFINITY);
     EXPECT_EQ(a.GetValueAsDouble("big", 0), INFINITY);
     EXPECT_EQ(a.GetValueAsDouble("sub", 1), 0.0);
+    // The neighbours of the digits, inside a run of eight.
+    EXPECT_EQ(a.GetValueAsDouble("colon", 1), 1);
+    EXPECT_EQ(a.GetValueAsDouble("slash", 1), 1);
 
     EXPECT_EQ(TBRXDateUtils::FormatIso(a.GetValueAsDateTime("dt", 0)), "2026-03-01T22:00:00.000");
     EXPECT_EQ(a.GetValueAsDateTime("dn", 0), 46082.5);
