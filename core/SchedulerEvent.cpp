@@ -77,6 +77,7 @@ TDateTime TSchedulerEvent::ReferenceTime() const {
 }
 
 void TSchedulerEvent::DataLoad(TBRXXMLNode node) {
+    BeginUpdate(); // one change for the whole load; nothing until EndUpdate throws
     const TBRXXMLAttributes attributes = node.Attributes();
     SetKind(SchedulerEnumFromInteger<TSchedulerEventKind>(attributes.GetValueAsInteger("type", 0)));
     switch (kind_) {
@@ -90,13 +91,17 @@ void TSchedulerEvent::DataLoad(TBRXXMLNode node) {
         break;
     case TSchedulerEventKind::OnEndOfTrack:
         SetCount(attributes.GetValueAsInteger("value", 0));
-        return;
+        break;
     default:
-        return;
+        break;
     }
-    // In the order they are written, which the attribute lookups are quickest for.
-    waitForTrackToFinish_ = attributes.GetValueAsBoolean("wttf", false);
-    SetWakeUp(attributes.GetValueAsBoolean("wakeUp", false));
+    // In the order they are written, which the attribute lookups are quickest for; an event
+    // that counts tracks has neither.
+    if (kind_ == TSchedulerEventKind::OnTime || kind_ == TSchedulerEventKind::OnEndOfInterval) {
+        waitForTrackToFinish_ = attributes.GetValueAsBoolean("wttf", false);
+        SetWakeUp(attributes.GetValueAsBoolean("wakeUp", false));
+    }
+    EndUpdate();
 }
 
 void TSchedulerEvent::DataSave(TBRXXMLNode node) const {

@@ -84,6 +84,7 @@ TDateTime TSchedulerRecurrence::NextChosenWeekDay(TDateTime moment) const {
 }
 
 void TSchedulerRecurrence::DataLoad(TBRXXMLNode node) {
+    BeginUpdate(); // one change for the whole load; nothing until EndUpdate throws
     const TBRXXMLAttributes attributes = node.Attributes();
     SetEveryKind(SchedulerEnumFromInteger<TSchedulerRecurrenceKind>(
         attributes.GetValueAsInteger("type", 0)));
@@ -91,6 +92,7 @@ void TSchedulerRecurrence::DataLoad(TBRXXMLNode node) {
     SetDayOfMonth(attributes.GetValueAsInteger("dayOfmonth", 0));
     SetWeekDays(TWeekDaysHelper::FromInteger(attributes.GetValueAsInteger("weekDays", 0)));
     SetEnabled(attributes.GetValueAsBoolean("enabled", false));
+    EndUpdate();
 }
 
 void TSchedulerRecurrence::DataSave(TBRXXMLNode node) const {
@@ -158,6 +160,7 @@ TSchedulerDayWindow TSchedulerRecurrenceThroughoutDay::WindowOn(int64_t dayMs) c
 }
 
 void TSchedulerRecurrenceThroughoutDay::DataLoad(TBRXXMLNode node) {
+    BeginUpdate(); // one change for the whole load; nothing until EndUpdate throws
     const TBRXXMLAttributes attributes = node.Attributes();
     SetEnabled(attributes.GetValueAsBoolean("enabled", false));
     SetMode(SchedulerEnumFromInteger<TSchedulerThroughoutDayMode>(
@@ -165,6 +168,7 @@ void TSchedulerRecurrenceThroughoutDay::DataLoad(TBRXXMLNode node) {
     SetStartTime(attributes.GetValueAsDouble("startTime", 0));
     SetFinishTime(attributes.GetValueAsDouble("finishTime", 0));
     SetValue(attributes.GetValueAsInteger("value", 1));
+    EndUpdate();
 }
 
 void TSchedulerRecurrenceThroughoutDay::DataSave(TBRXXMLNode node) const {

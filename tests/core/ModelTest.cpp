@@ -31,7 +31,12 @@ struct SignalCounter {
 template <class T> std::string LoadThenSave(T& object, const char* xml) {
     TBRXXMLDocument in;
     EXPECT_TRUE(in.LoadFromString(xml).Complete());
+    SignalCounter signals;
+    signals.Attach(object);
     object.DataLoad(TBRXXMLNode(in.Native().first_child()));
+    // A load is one change at most, delivered as it ends.
+    EXPECT_LE(signals.count, 1);
+    EXPECT_FALSE(object.IsUpdating());
     TBRXXMLDocument out;
     TBRXXMLNode node = out.Root().Add("e");
     object.DataSave(node);
