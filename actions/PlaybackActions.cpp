@@ -161,8 +161,7 @@ TSchedulerStartPlaybackAction::BuildQueue(IVEMOPlaylist* playlist) {
 void TSchedulerStartPlaybackAction::DataLoad(TBRXXMLNode node) {
     const TBRXXMLAttributes attributes = node.Attributes();
     puid_ = attributes.GetValue("puid");
-    returnToPrevious_ = attributes.Contains("returnToPrevious");
-    returnAfter_ = attributes.GetValueAsInteger("returnToPrevious", 0);
+    returnToPrevious_ = SchedulerPresentInteger(attributes, "returnToPrevious", returnAfter_);
     startFromBeginning_ = attributes.GetValueAsBoolean("startFromBeginning", false);
     fileName_ = attributes.GetValue("filename");
     continuePlayback_ = attributes.GetValueAsBoolean("continuePlayback", true);

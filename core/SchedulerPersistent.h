@@ -6,11 +6,26 @@
 #include "runtime/base/Xml.h"
 
 #include <cstdint>
+#include <string_view>
 
 // A stored integer as a one-byte enumeration: 0..255 unchanged, anything else 255, so that an
 // unknown value stays unknown instead of wrapping onto a known one.
 template <class TEnum> constexpr TEnum SchedulerEnumFromInteger(int32_t value) {
     return static_cast<TEnum>(value >= 0 && value <= 255 ? value : 255);
+}
+
+// Whether the attribute `name` is there, with one lookup; `value` becomes its integer, or 0
+// when it is missing or does not read as one.
+inline bool SchedulerPresentInteger(const TBRXXMLAttributes& attributes, std::string_view name,
+                                    int32_t& value) {
+    // A missing attribute answers this very text, which no attribute's text lies in.
+    static constexpr char kMissing[] = "";
+    const std::string_view text = attributes.GetValueView(name, kMissing);
+    value = 0;
+    if (text.data() == kMissing)
+        return false;
+    BRXText::ParseInteger(text, value);
+    return true;
 }
 
 class TSchedulerPersistent : public TBRXLockablePersistent {
