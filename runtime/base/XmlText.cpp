@@ -1,6 +1,7 @@
 // Attribute text forms and the XML character rules.
 #include "XmlText.h"
 
+#include <algorithm>
 #include <bit>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -61,19 +62,35 @@ size_t NextSuspect(std::string_view text, size_t i, bool references) {
     const __m128i space = _mm_set1_epi8(0x20), four = _mm_set1_epi8(4),
                   thirteen = _mm_set1_epi8(13), lineFeed = _mm_set1_epi8('\n'),
                   ampersand = references ? _mm_set1_epi8('&') : _mm_setzero_si128();
+    const auto load = [&](size_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    };
+    // With no references, the zero byte counts among the control characters anyway.
     const auto suspects = [&](size_t at) {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        const __m128i b = load(at);
         const __m128i allowed = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(b, four), thirteen),
                                              _mm_cmpeq_epi8(b, lineFeed));
-        // With no references, the zero byte counts among the control characters anyway.
-        return _mm_or_si128(_mm_andnot_si128(allowed, _mm_cmplt_epi8(b, space)),
+        return _mm_or_si128(_mm_andnot_si128(allowed, _mm_cmpgt_epi8(space, b)),
                             _mm_cmpeq_epi8(b, ampersand));
     };
-    for (; i + 64 <= n; i += 64) {
-        const __m128i any = _mm_or_si128(_mm_or_si128(suspects(i), suspects(i + 16)),
-                                         _mm_or_si128(suspects(i + 32), suspects(i + 48)));
-        if (_mm_movemask_epi8(any) != 0)
-            break;
+    // The same, but telling apart only the line feed: tabs and carriage returns are rare in a
+    // task file, and where this flags a block the exact test decides.
+    const auto roughSuspects = [&](size_t at) {
+        const __m128i b = load(at);
+        return _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(b, lineFeed), _mm_cmpgt_epi8(space, b)),
+                            _mm_cmpeq_epi8(b, ampersand));
+    };
+    while (i + 64 <= n) {
+        for (; i + 64 <= n; i += 64) {
+            const __m128i rough =
+                _mm_or_si128(_mm_or_si128(roughSuspects(i), roughSuspects(i + 16)),
+                             _mm_or_si128(roughSuspects(i + 32), roughSuspects(i + 48)));
+            if (_mm_movemask_epi8(rough) != 0)
+                break;
+        }
+        for (const size_t end = i + 64; i < end && i + 16 <= n; i += 16)
+            if (const int mask = _mm_movemask_epi8(suspects(i)))
+                return i + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask)));
     }
     for (; i + 16 <= n; i += 16)
         if (const int mask = _mm_movemask_epi8(suspects(i)))

@@ -369,6 +369,28 @@ TEST(XmlCharacters, ReadingReplacesWhatXmlDoesNotAllowAndSaysSo) {
               "2 characters that are not UTF-8 or not allowed in XML replaced with U+FFFD");
 }
 
+TEST(XmlCharacters, LongTextsAreSearchedWholePastTabsAndCarriageReturns) {
+    // Long enough for the blocks tested at once; an allowed control may share a block with
+    // what must be replaced, or lie in the block before it. The search resumes after the
+    // first replacement, between blocks, and the text ends inside one.
+    const std::string fffd = "\xEF\xBF\xBD";
+    for (const char allowed : {'\t', '\r', '\n'})
+        for (const size_t at : {0, 5, 63, 64, 100})
+            for (const size_t gap : {0, 1, 20, 64, 130}) {
+                std::string text(333, 'a');
+                text[at] = allowed;
+                std::string alone = text;
+                EXPECT_EQ(BRXText::ReplaceNonXmlCharactersInDocument(alone), 0u);
+                const size_t bad = std::min<size_t>(at + 1 + gap, text.size() - 1);
+                text[3] = text[bad] = '\x01';
+                std::string expected = text;
+                expected.replace(std::max<size_t>(bad, 3), 1, fffd);
+                expected.replace(std::min<size_t>(bad, 3), 1, fffd);
+                EXPECT_EQ(BRXText::ReplaceNonXmlCharactersInDocument(text), 2u) << at << " " << bad;
+                EXPECT_EQ(text, expected) << at << " " << bad;
+            }
+}
+
 TEST(XmlCharacters, WritersEmitOnlyWhatXmlAllows) {
     const std::string fffd = "\xEF\xBF\xBD";
     std::string odd = std::string("a\0b\x01\x1F\tc\xE9\xED\xA0\x80\xEF\xBF\xBF", 14);
