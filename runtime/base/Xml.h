@@ -86,11 +86,15 @@ public:
 
 private:
     // The attribute, or null when it is missing; valid until the attribute changes. Readers
-    // usually ask for the attribute after the one found last, which is answered here.
+    // usually ask for the attribute after the one found last, or the one after that (past an
+    // action's "class", which the list reads), which is answered here.
     const TXmlPlainAttribute* FindValue(std::string_view name) const {
         const TXmlPlainAttribute* read = plain_ ? plain_ : copies_;
-        if (next_ < readCount_ && read[next_].Name() == name)
-            return &read[next_++];
+        for (uint32_t i = next_; i < readCount_ && i < next_ + 2; ++i)
+            if (read[i].Name() == name) {
+                next_ = i + 1;
+                return &read[i];
+            }
         return Search(name);
     }
     const TXmlPlainAttribute* Search(std::string_view name) const;
