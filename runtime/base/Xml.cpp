@@ -446,6 +446,13 @@ TBRXXMLLoadResult TBRXXMLDocument::LoadFromString(std::string_view text) {
 
 namespace {
 
+// The element at `path` below `node` (the first child of each name), or an empty handle.
+pugi::xml_node FindPath(pugi::xml_node node, const std::vector<std::string>& path) {
+    for (const std::string& name : path)
+        node = node ? TBRXXMLNode(node).FindNode(name).Native() : node;
+    return node;
+}
+
 std::string ParseError(const pugi::xml_parse_result& r, size_t offsetInText) {
     return std::string(r.description()) + " at offset " +
            std::to_string(offsetInText + static_cast<size_t>(r.offset));
@@ -493,9 +500,7 @@ bool TBRXXMLDocument::ParseStreamed(bool mayGuess) {
     skeleton_.append(buffer_, scan.contentEnd);
     const pugi::xml_parse_result r = doc_.load_buffer_inplace(
         skeleton_.data(), skeleton_.size(), pugi::parse_default, pugi::encoding_utf8);
-    pugi::xml_node list = doc_;
-    for (const std::string& name : streamPath_)
-        list = list ? TBRXXMLNode(list).FindNode(name).Native() : list;
+    const pugi::xml_node list = FindPath(doc_, streamPath_);
     if (!r || !list) {
         Clear();
         // Guessed: as the scan finds the list, if it does; else parsed whole instead, which
@@ -573,11 +578,8 @@ void TBRXXMLDocument::EnumStreamed(const std::function<void(TBRXXMLNode)>& visit
         lastLoad_ = {TBRXXMLLoadResult::Status::Malformed, ParseError(r, 0)};
         return;
     }
-    pugi::xml_node list = whole;
-    for (const std::string& name : streamPath_)
-        list = list ? TBRXXMLNode(list).FindNode(name).Native() : list;
     size_t index = 0;
-    TBRXXMLNode(list).Enum([&](TBRXXMLNode child) {
+    TBRXXMLNode(FindPath(whole, streamPath_)).Enum([&](TBRXXMLNode child) {
         if (index++ >= visited)
             visit(child);
     });

@@ -280,9 +280,10 @@ public:
 private:
     friend class TBRXXMLNode;
 
-    // Parses buffer_, in place or, streaming, as a skeleton without the list's children,
-    // guessing the list's ends from the text's ends if `mayGuess`.
+    // Parses buffer_, in place or, streaming, as a skeleton without the list's children.
     const TBRXXMLLoadResult& Parse();
+    // The skeleton, the list's ends guessed from the text's ends if `mayGuess`; false when
+    // the text is to be parsed whole.
     bool ParseStreamed(bool mayGuess);
     size_t StreamedCount();
     void EnumStreamed(const std::function<void(TBRXXMLNode)>& visit);
